@@ -1,0 +1,40 @@
+// velm-pack: the game author's tool for resource archives, pictures, music
+// and the configuration file.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+void usage(std::FILE* out) {
+  std::fputs(
+      "usage: velm-pack COMMAND [ARGS...]\n"
+      "\n"
+      "  config build DESC OUT   build _CONFIG.VLM from a readable description\n"
+      "  config dump FILE        print a _CONFIG.VLM as a description\n"
+      "  music ...               encode and inspect ZUVO music (velm-pack music --help)\n"
+      "  archive commands        velm-pack help archive\n",
+      out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+      std::strcmp(argv[1], "help") == 0) {
+    if (argc >= 3 && std::strcmp(argv[2], "archive") == 0) {
+      return velm::archiveCommand("--help", {});
+    }
+    usage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  std::string cmd = argv[1];
+  velm::Args args(argv + 2, argv + argc);
+  if (cmd == "config") return velm::configCommand(args);
+  if (cmd == "music") return velm::musicCommand(args);
+  if (velm::isArchiveCommand(cmd)) return velm::archiveCommand(cmd, args);
+  std::fprintf(stderr, "velm-pack: unknown command '%s'\n", cmd.c_str());
+  usage(stderr);
+  return 2;
+}

@@ -1,0 +1,65 @@
+// velm: the player. `velm [GAME_DIR]` plays in a window; `velm --headless`
+// runs without one for tests and batch runs.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/headless_run.h"
+#include "engine/engine.h"
+#include "engine/program.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+void usage(std::FILE* out) {
+  std::fputs(
+      "usage: velm [GAME_DIR]\n"
+      "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS]\n"
+      "                       [--screenshot N:PATH]... [--dump-state N:PATH]... [--debug]\n"
+      "\n"
+      "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
+      "current directory). --headless runs without a window for N frames (default\n"
+      "600) or until the game ends, with input from an event script.\n",
+      out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
+    }
+  }
+  for (const auto& a : args) {
+    if (a == "--headless") return velm::runHeadlessFromArgs(args);
+  }
+  velm::RunOptions options;
+  for (const auto& a : args) {
+    if (a == "--debug") {
+      options.debug = true;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "velm: unknown option %s\n", a.c_str());
+      usage(stderr);
+      return 2;
+    } else if (options.game_dir.empty()) {
+      options.game_dir = a;
+    } else {
+      usage(stderr);
+      return 2;
+    }
+  }
+  std::string error;
+  auto platform = velm::createSdlPlatform(error);
+  if (!platform) {
+    std::fprintf(stderr, "velm: cannot open a window: %s\n", error.c_str());
+    return 1;
+  }
+  velm::Engine engine(*platform);
+  engine.options = options;
+  return velm::runProgram(engine);
+}

@@ -1,0 +1,259 @@
+#include "engine/headless_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "engine/frame_loop.h"
+#include "engine/program.h"
+#include "engine/startup.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/headless/headless_platform.h"
+
+namespace velm {
+
+namespace {
+
+void jsonString(std::string& out, const std::string& utf8) {
+  out.push_back('"');
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+struct JsonObject {
+  std::string out = "{";
+  bool first = true;
+  void key(const char* k) {
+    if (!first) out += ",\n ";
+    first = false;
+    jsonString(out, k);
+    out += ": ";
+  }
+  void num(const char* k, long long v) {
+    key(k);
+    out += std::to_string(v);
+  }
+  void real(const char* k, double v) {
+    key(k);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    out += buf;
+  }
+  void str(const char* k, const std::string& cp932) {
+    key(k);
+    jsonString(out, cp932ToUtf8Lossy(cp932));
+  }
+  template <typename T>
+  void array(const char* k, const T& values) {
+    key(k);
+    out += "[";
+    bool f = true;
+    for (auto v : values) {
+      if (!f) out += ",";
+      f = false;
+      out += std::to_string(static_cast<long long>(v));
+    }
+    out += "]";
+  }
+  std::string finish() { return out + "}\n"; }
+};
+
+bool parseFrameSpec(const std::string& spec, int& frame, std::string& path) {
+  auto colon = spec.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= spec.size()) return false;
+  char* end = nullptr;
+  long f = std::strtol(spec.c_str(), &end, 10);
+  if (end != spec.c_str() + colon || f < 0 || f > 100000000) return false;
+  frame = static_cast<int>(f);
+  path = spec.substr(colon + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string dumpStateJson(const Engine& e) {
+  const EngineState& s = e.state;
+  JsonObject j;
+  j.num("frame_count", s.frame_count);
+  j.num("screen_width", s.screen_width);
+  j.num("screen_height", s.screen_height);
+  j.num("scene_state", s.scene_state);
+  j.num("overlay_mode", s.overlay_mode);
+  j.num("dialog_open", s.dialog_open);
+  j.num("wait_kind", s.wait_kind);
+  j.num("effect_wait", s.effect_wait);
+  j.num("wait_ms", s.wait_ms);
+  j.num("skip_mode", s.skip_mode);
+  j.num("auto_mode", s.auto_mode);
+  j.num("quit_requested", s.quit_requested);
+  j.real("window_scale", s.window_scale);
+  j.num("mouse_x", s.mouse_x);
+  j.num("mouse_y", s.mouse_y);
+  j.num("mouse_buttons", s.mouse_buttons);
+  j.str("game_title", e.config.game_title);
+  j.str("current_script", "");
+  j.num("resume_pc", 0);
+  j.num("line_index", 0);
+  j.num("call_depth", 0);
+  j.num("block_depth", 0);
+  j.str("current_text", "");
+  j.key("names");
+  j.out += "[";
+  for (int i = 0; i < 10; ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, "");
+  }
+  j.out += "]";
+  const std::vector<int> empty;
+  for (const char* bank : {"V", "B", "D", "R", "S", "L", "G", "F", "E"}) j.array(bank, empty);
+  return j.finish();
+}
+
+int runHeadlessFromArgs(const std::vector<std::string>& args) {
+  RunOptions options;
+  options.headless = true;
+  int frames = 600;
+  int frame_ms = 16;
+  std::string input_path;
+  std::multimap<int, std::string> screenshots;
+  std::multimap<int, std::string> dumps;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "velm: %s needs a value\n", a.c_str());
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      continue;
+    } else if (a == "--debug") {
+      options.debug = true;
+    } else if (a == "--game") {
+      if (!value(options.game_dir)) return 2;
+    } else if (a == "--input") {
+      if (!value(input_path)) return 2;
+    } else if (a == "--frames" || a == "--frame-ms") {
+      if (!value(v)) return 2;
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || n < 0 || n > 100000000) {
+        std::fprintf(stderr, "velm: bad number for %s: %s\n", a.c_str(), v.c_str());
+        return 2;
+      }
+      (a == "--frames" ? frames : frame_ms) = static_cast<int>(n);
+    } else if (a == "--screenshot" || a == "--dump-state") {
+      if (!value(v)) return 2;
+      int f = 0;
+      std::string path;
+      if (!parseFrameSpec(v, f, path)) {
+        std::fprintf(stderr, "velm: %s wants N:PATH, got %s\n", a.c_str(), v.c_str());
+        return 2;
+      }
+      (a == "--screenshot" ? screenshots : dumps).emplace(f, path);
+    } else if (!a.empty() && a[0] != '-' && options.game_dir.empty()) {
+      options.game_dir = a;
+    } else {
+      std::fprintf(stderr, "velm: unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  HeadlessPlatform platform;
+  platform.setFrameMs(frame_ms);
+  // Each clock query costs a millisecond of virtual time, so a script that
+  // never yields still ends its slice.
+  platform.setTickPerQuery(1);
+  if (!input_path.empty()) {
+    auto text = readFile(input_path, 64 << 20);
+    if (!text) {
+      std::fprintf(stderr, "velm: cannot read the input script %s\n", input_path.c_str());
+      return 2;
+    }
+    std::string error;
+    auto events = parseInputScript(std::string(text->begin(), text->end()), error);
+    if (!events) {
+      std::fprintf(stderr, "velm: %s\n", error.c_str());
+      return 2;
+    }
+    platform.setEvents(std::move(*events));
+  }
+  // Paths of outputs are taken relative to where velm was started, not to
+  // the game directory it changes into.
+  std::string cwd;
+  {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf) != nullptr) cwd = buf;
+  }
+  auto absolute = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : joinPath(cwd, p); };
+
+  Engine engine(platform);
+  engine.options = options;
+  EngineState& s = engine.state;
+  s.desktop_width = platform.desktopWidth();
+  s.desktop_height = platform.desktopHeight();
+  if (readEngineConfig(engine)) return 1;
+  if (configurePlatform(engine)) return 1;
+  buildWindowMenu(engine);
+  initialiseEngine(engine);
+  int status = 0;
+  auto writeOutputs = [&](int frame) {
+    for (auto [it, end] = screenshots.equal_range(frame); it != end; ++it) {
+      if (platform.writeScreenshot(absolute(it->second))) {
+        std::fprintf(stderr, "velm: cannot write the screenshot %s\n", it->second.c_str());
+        status = 1;
+      }
+    }
+    for (auto [it, end] = dumps.equal_range(frame); it != end; ++it) {
+      std::string json = dumpStateJson(engine);
+      if (writeFileAtomic(absolute(it->second), json.data(), json.size())) {
+        std::fprintf(stderr, "velm: cannot write the state dump %s\n", it->second.c_str());
+        status = 1;
+      }
+    }
+  };
+  while (s.frame_count < frames) {
+    int frame = s.frame_count;
+    if (!framePass(engine)) break;
+    writeOutputs(frame);
+  }
+  saveGame(engine, 0);
+  platform.closeWindow();
+  return status;
+}
+
+}  // namespace velm

@@ -1,0 +1,90 @@
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace velm {
+
+std::size_t charLength(std::string_view text, std::size_t i) {
+  if (i < text.size() && isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+    return 2;
+  }
+  return 1;
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Converts with iconv; when lossy, a byte that cannot be converted is
+// replaced by '?' and conversion goes on.
+std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
+                                   bool lossy) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  std::vector<char> buf(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  bool failed = false;
+  while (src_left > 0) {
+    char* dst = buf.data();
+    std::size_t dst_left = buf.size();
+    std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(buf.data(), static_cast<std::size_t>(dst - buf.data()));
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      if (!lossy) {
+        failed = true;
+        break;
+      }
+      out.push_back('?');
+      ++src;
+      --src_left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  if (failed) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> cp932ToUtf8(std::string_view cp932) {
+  return convert("UTF-8", "CP932", cp932, false);
+}
+
+std::optional<std::string> utf8ToCp932(std::string_view utf8) {
+  return convert("CP932", "UTF-8", utf8, false);
+}
+
+std::string cp932ToUtf8Lossy(std::string_view cp932) {
+  return convert("UTF-8", "CP932", cp932, true).value_or(std::string());
+}
+
+std::string utf8ToCp932Lossy(std::string_view utf8) {
+  return convert("CP932", "UTF-8", utf8, true).value_or(std::string());
+}
+
+}  // namespace velm
