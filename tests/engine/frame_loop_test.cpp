@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/frame_loop.h"
+#include "platform/headless/headless_platform.h"
+
+namespace velm {
+namespace {
+
+TEST(FrameLoop, SkipFramesFromElapsedTime) {
+  const std::pair<int, int> cases[] = {{0, 0},   {15, 0},  {16, 1},  {31, 1}, {32, 2},
+                                       {40, 2},  {128, 8}, {143, 8}, {144, 0}, {10000, 0}};
+  for (auto [elapsed, skip] : cases) EXPECT_EQ(skipFramesFor(elapsed), skip) << elapsed;
+}
+
+TEST(FrameLoop, WindowScaleFitsTheWorkArea) {
+  EXPECT_DOUBLE_EQ(windowScaleFor(700, 720), 700.0 / 784.0);
+  EXPECT_DOUBLE_EQ(windowScaleFor(784, 720), 1.0);
+  EXPECT_DOUBLE_EQ(windowScaleFor(1040, 480), 1.0);
+}
+
+struct Rig {
+  HeadlessPlatform platform;
+  Engine engine{platform};
+  Rig() {
+    platform.openWindow({640, 480});
+    engine.state.screen_width = 640;
+    engine.state.screen_height = 480;
+    engine.state.scene_state = 1;
+  }
+};
+
+TEST(FrameLoop, TimedWaitCountsDownBySixteenPerFrame) {
+  // 100, 84, 68, 52, 36, 20, 4, then 0: seven frame steps.
+  Rig r;
+  r.engine.state.wait_ms = 100;
+  int steps = 0;
+  while (r.engine.state.wait_ms != 0 && steps < 100) {
+    frameStep(r.engine);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 7);
+
+  // With one skipped period every frame, each step takes 32 ms: four steps.
+  Rig slow;
+  slow.engine.state.wait_ms = 100;
+  steps = 0;
+  while (slow.engine.state.wait_ms != 0 && steps < 100) {
+    slow.engine.state.skip_frames = 1;
+    frameStep(slow.engine);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 4);
+}
+
+TEST(FrameLoop, SlowFramesSetSkipFrames) {
+  Rig r;
+  // 40 ms of clock pass within the pass (each clock query costs 20 ms here).
+  r.platform.setTickPerQuery(20);
+  ASSERT_TRUE(framePass(r.engine));
+  EXPECT_GE(r.engine.state.skip_frames, 1);
+  EXPECT_EQ(r.engine.state.frame_count, 1);
+}
+
+TEST(FrameLoop, ClosingEndsThePassBeforeTheFlip) {
+  Rig r;
+  std::string err;
+  auto events = parseInputScript("2 close\n", err);
+  ASSERT_TRUE(events) << err;
+  r.platform.setEvents(*events);
+  r.platform.applyEvents();
+  runFrameLoop(r.engine);
+  // Frames 0 and 1 were flipped; the pass of frame 2 saw the close and ended
+  // without flipping or counting.
+  EXPECT_EQ(r.engine.state.frame_count, 2);
+  EXPECT_EQ(r.platform.frame(), 2);
+}
+
+TEST(FrameLoop, QuitRequestEndsTheLoopAtTheTopOfThePass) {
+  Rig r;
+  r.engine.state.quit_requested = 1;
+  EXPECT_FALSE(framePass(r.engine));
+  EXPECT_EQ(r.engine.state.frame_count, 0);
+}
+
+TEST(FrameLoop, ReturnToStoryClosesScreensAndClearsWaits) {
+  struct Case {
+    int overlay, scene, overlay_after, scene_after;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 1}, {2, 1, 0, 1}, {4, 2, 0, 1}, {5, 3, 0, 1}, {0, 5, 0, 1}, {7, 0, 7, 0},
+  };
+  for (const auto& c : cases) {
+    Rig r;
+    r.engine.state.overlay_mode = c.overlay;
+    r.engine.state.scene_state = c.scene;
+    r.engine.state.wait_kind = 2;
+    returnToStory(r.engine);
+    EXPECT_EQ(r.engine.state.overlay_mode, c.overlay_after) << c.overlay << "/" << c.scene;
+    EXPECT_EQ(r.engine.state.scene_state, c.scene_after) << c.overlay << "/" << c.scene;
+    EXPECT_EQ(r.engine.state.wait_kind, 0);
+  }
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs the player headless on a minimal fixture game and checks its outputs:
+# the state dump, the screenshot, and the missing-configuration error.
+set -eu
+VELM=$1
+PACK=$2
+WORK=$3
+rm -rf "$WORK"
+mkdir -p "$WORK/game" "$WORK/empty"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A 2048-byte configuration: title "テスト" at offset 64, size code 1 (800x600).
+cat > "$WORK/game.toml" <<'DESC'
+game_name = "fixture"
+game_title = "テスト"
+size_code = 1
+DESC
+if ! "$PACK" config build "$WORK/game.toml" "$WORK/game/_CONFIG.VLM" 2>/dev/null; then
+  # Fall back to writing the bytes directly.
+  head -c 2048 /dev/zero > "$WORK/game/_CONFIG.VLM"
+  printf 'fixture' | dd of="$WORK/game/_CONFIG.VLM" bs=1 seek=0 conv=notrunc 2>/dev/null
+  printf '\203\145\203\130\203\147' | dd of="$WORK/game/_CONFIG.VLM" bs=1 seek=64 conv=notrunc 2>/dev/null
+  printf '\001' | dd of="$WORK/game/_CONFIG.VLM" bs=1 seek=520 conv=notrunc 2>/dev/null
+fi
+[ "$(stat -c %s "$WORK/game/_CONFIG.VLM")" = 2048 ] || fail "config is not 2048 bytes"
+
+cat > "$WORK/input.txt" <<'IN'
+2 move 100 50
+3 click left
+IN
+(cd "$WORK" && "$VELM" --headless --game game --frames 10 --input input.txt \
+  --screenshot 4:shot.png --dump-state 5:state.json) || fail "headless run failed"
+[ -s "$WORK/shot.png" ] || fail "no screenshot"
+head -c 8 "$WORK/shot.png" | od -An -c | grep -q 'P   N   G' || fail "screenshot is not a PNG"
+grep -q '"screen_width": 800' "$WORK/state.json" || fail "screen_width missing"
+grep -q '"screen_height": 600' "$WORK/state.json" || fail "screen_height missing"
+grep -q "\"frame_count\": 6" "$WORK/state.json" || fail "frame_count after frame 5 is not 6"
+grep -q '"game_title": "テスト"' "$WORK/state.json" || fail "title not converted to UTF-8"
+for key in scene_state overlay_mode dialog_open wait_kind effect_wait wait_ms skip_mode \
+    auto_mode quit_requested window_scale current_script resume_pc line_index call_depth \
+    block_depth current_text names '"V"' '"F"' '"E"' '"G"' '"S"'; do
+  grep -q "$key" "$WORK/state.json" || fail "state dump lacks $key"
+done
+
+# A malformed input script is refused before anything runs.
+echo "0 fly away" > "$WORK/bad.txt"
+if "$VELM" --headless --game "$WORK/game" --input "$WORK/bad.txt" 2>"$WORK/bad.err"; then
+  fail "malformed input accepted"
+fi
+grep -q "line 1" "$WORK/bad.err" || fail "input error does not name the line"
+
+# No configuration file: one clear line, status 1.
+set +e
+"$VELM" --headless --game "$WORK/empty" 2>"$WORK/err.txt"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "missing config gave status $rc"
+grep -q "_CONFIG.VLM" "$WORK/err.txt" || fail "error does not name the file"
+grep -q "$WORK/empty" "$WORK/err.txt" || fail "error does not name the folder"
+[ "$(wc -l < "$WORK/err.txt")" = 1 ] || fail "error is not one line"
+echo "headless player: ok"
