@@ -29,6 +29,9 @@ struct Engine {
   RunOptions options;
   EngineState state;
   EngineConfig config;
+  // Interpreter nesting (owned by the interpreter once it arrives).
+  int interp_block_depth = 0;
+  int interp_call_depth = 0;
   // Messages the engine reported (kept for tests and --debug output).
   std::vector<std::string> reports;
 };

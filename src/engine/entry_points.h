@@ -4,6 +4,8 @@
 // its module's own source when that module arrives.
 #pragma once
 
+#include <string>
+
 namespace velm {
 
 struct Engine;
@@ -37,5 +39,61 @@ void closeChoices(Engine& e);
 void closeClickMap(Engine& e);
 // Persistent data (slot 0) and numbered slots; true = failed.
 bool saveGame(Engine& e, int slot);
+
+// Settings of the G bank (player settings G52..G99).
+int settingValue(Engine& e, int index);
+// Interpreter: start a script by name (call = 0 drops the call stack).
+void jumpToScript(Engine& e, const std::string& name, int call);
+// True when the text line being shown was read before.
+bool currentLineRead(Engine& e);
+
+// Typing state of the message text: 0 done, 1 typing, 2 finish at next frame.
+int typingState(Engine& e);
+void setTypingState(Engine& e, int value);
+void finishTyping(Engine& e);
+// Message window: quick actions, buttons, hide/show requests.
+void quickAction(Engine& e, int action);
+bool clickButton(Engine& e);
+void windowButtonRelease(Engine& e);
+bool windowCloseRequestPending(Engine& e);
+void requestWindowOpen(Engine& e);
+void releaseEmergencyPicture(Engine& e);
+// Sound.
+void stopVoice(Engine& e);
+void applyVolumes(Engine& e);
+// Transitions: a click ends the running transition at once.
+void endTransitionByClick(Engine& e);
+// System panel, popup menu and menu bar.
+void showPanel(Engine& e, const std::string& text, int kind);
+bool popupClick(Engine& e, int buttons);
+void panelClick(Engine& e);
+void trackPanel(Engine& e);
+void trackPopup(Engine& e);
+// Display modes.
+void setScreenMode(Engine& e, int mode);
+// Service screens.
+void openSaveScreen(Engine& e, int save);
+void openConfigScreen(Engine& e);
+void openBacklogList(Engine& e);
+void openBacklogReplay(Engine& e);
+void backlogListTrack(Engine& e);
+void backlogListClick(Engine& e);
+void backlogReplayClick(Engine& e);
+void backlogListRelease(Engine& e);
+void backlogListWheel(Engine& e);
+void backlogReplayWheel(Engine& e);
+void configTrack(Engine& e);
+void configClick(Engine& e);
+void saveScreenHover(Engine& e);
+void saveScreenClick(Engine& e);
+void overlay6Click(Engine& e);
+// Story screens.
+void choiceHover(Engine& e);
+void choicePick(Engine& e);
+void titleTrack(Engine& e);
+void titleClick(Engine& e);
+void viewTrack(Engine& e);
+void viewClick(Engine& e);
+void viewWheel(Engine& e);
 
 }  // namespace velm
