@@ -257,7 +257,8 @@ EngineConfigLoad loadEngineConfig(const Bytes& file, const Registry& registry,
 // visitConfigFields(config, v) calls, in file order, for every field:
 //   v.text(group, key, offset, width, std::string&)
 //   v.number(group, key, offset, T&)            T = int16_t, uint16_t, uint8_t
-//   v.numbers(group, key, offset, stride, std::span<T>)  consecutive values
+//   v.numbers(group, key, offset, stride, std::span<T>)  values stride bytes apart
+//   v.rect(group, key, offset, ControlRect&)    four s16: x1, y1, x2, y2
 // group and key are the names of the readable description. C is EngineConfig
 // or const EngineConfig.
 
@@ -359,7 +360,7 @@ void visitConfigFields(C& c, V& v) {
                                                 "group_variable_2", "group_variable_3"};
   auto& ct = c.controls;
   auto rect = [&v](const char* group, const char* key, std::size_t off, auto& r) {
-    v.numbers(group, key, off, 2, std::span(&r.x1, 4));
+    v.rect(group, key, off, r);
   };
   const char* cg = "config_controls";
   for (int n = 1; n <= kConfigControlCount; ++n) {
