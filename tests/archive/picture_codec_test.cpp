@@ -1,0 +1,329 @@
+#include "archive/picture_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "archive/archive_format.h"
+
+namespace velm {
+namespace {
+
+Bytes pictureEntry(std::uint8_t flags, std::uint16_t w, std::uint16_t h, const Bytes& data,
+                   std::uint32_t lz_size = 0) {
+  Bytes e(16 + data.size(), 0);
+  e[2] = flags;
+  e[3] = 4;
+  storeU32(e.data() + 4, static_cast<std::uint32_t>(data.size()));
+  storeU32(e.data() + 8, lz_size);
+  storeU16(e.data() + 12, w);
+  storeU16(e.data() + 14, h);
+  std::copy(data.begin(), data.end(), e.begin() + 16);
+  return e;
+}
+
+struct LzCase {
+  const char* what;
+  Bytes stream;
+  Bytes expected;
+};
+
+Bytes repeated(std::uint8_t b, std::size_t n) { return Bytes(n, b); }
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(PictureLz, DecodesEachTokenKind) {
+  const LzCase cases[] = {
+      {"literals", {0x00, 1, 2, 3, 4}, {1, 2, 3, 4}},
+      // control 0 1: literal 'x', short match distance 1 of 2, 3, 4 bytes.
+      {"short distance 1 len 2", {0x40, 'x', 0x00}, {'x', 'x', 'x'}},
+      {"short distance 1 len 3", {0x40, 'x', 0x01}, repeated('x', 4)},
+      {"short distance 1 len 4", {0x40, 'x', 0x02}, repeated('x', 5)},
+      // Two literals then a short match at distance 2 of 4 bytes.
+      {"short distance 2", {0x20, 'a', 'b', (1 << 2) | 2}, {'a', 'b', 'a', 'b', 'a', 'b'}},
+      // Literal run of 9 bytes: e = 3.
+      {"literal run 9", {0x80, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      // Middle match: e = 0x80, f = 0x0F: distance 1, length 18.
+      {"middle match", {0x40, 'm', 0x80, 0x0F}, repeated('m', 19)},
+      // Long match, g = 0xFD copies 256; g = 0xFC copies 255; then literal 'Z'.
+      {"long 0xFD", {0x40, 'A', 0xC0, 0x00, 0xFD, 'Z'}, concat(repeated('A', 257), {'Z'})},
+      {"long 0xFC", {0x40, 'A', 0xC0, 0x00, 0xFC, 'Z'}, concat(repeated('A', 256), {'Z'})},
+      {"long 0xFE", {0x40, 'A', 0xC0, 0x00, 0xFE, 'Z'}, concat(repeated('A', 1025), {'Z'})},
+      {"long 0xFF", {0x40, 'A', 0xC0, 0x00, 0xFF, 'Z'}, concat(repeated('A', 4097), {'Z'})},
+      // A token reaching past the target is cut there.
+      {"cut at target", {0x40, 'q', 0xC0, 0x00, 0xFF}, repeated('q', 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(c.expected.size(), 0xEE);
+    EXPECT_FALSE(lzDecode(c.stream, out.data(), out.size()));
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(PictureLz, DamagedStreamsAreRefused) {
+  const LzCase cases[] = {
+      {"match before output start", {0x80, 0x04}, Bytes(4)},
+      {"long match too far back", {0x40, 'a', 0xC1, 0x00, 0x00}, Bytes(8)},
+      {"input ends inside a literal run", {0x80, 3, 1, 2}, Bytes(9)},
+      {"input ends before a control byte", {0x00, 1, 2, 3, 4, 5, 6, 7, 8}, Bytes(9)},
+      {"input ends inside a long match", {0x40, 'a', 0xC0, 0x00}, Bytes(8)},
+      {"empty input", {}, Bytes(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out = c.expected;
+    EXPECT_TRUE(lzDecode(c.stream, out.data(), out.size()));
+  }
+}
+
+TEST(PictureRunLength, DecodesUnitsAndRuns) {
+  const LzCase cases[] = {
+      // Unit of 3 bytes with count 2: f = 0x80 | (2 << 5), count byte 1.
+      {"unit of 3 twice", {0xC0, 0x01, 'a', 'b', 'c'}, {'a', 'b', 'c', 'a', 'b', 'c'}},
+      {"literal run", {0x02, 7, 8, 9}, {7, 8, 9}},
+      {"unit of 1, count 300", {0x81, 0x2B, 5}, repeated(5, 300)},
+      {"unit of 4 cut to whole units",
+       {0xE0, 0x05, 1, 2, 3, 4, 0x00, 9},
+       {1, 2, 3, 4, 1, 2, 3, 4, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(c.expected.size(), 0xEE);
+    EXPECT_FALSE(runLengthDecode(c.stream, out.data(), out.size()));
+    EXPECT_EQ(out, c.expected);
+  }
+  Bytes out(4);
+  EXPECT_TRUE(runLengthDecode(Bytes{0x05, 1, 2}, out.data(), out.size()));
+  EXPECT_TRUE(runLengthDecode(Bytes{0xE0, 0x00, 1, 2}, out.data(), out.size()));
+}
+
+TEST(PictureDelta, LaneIsARunningSum) {
+  // Lane 0 holds 10, 1, 1; lane 1 holds 255, 1 (wraps), lanes 2 and 3 zero.
+  Bytes data = {10, 255, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0};
+  deltaDecode(data.data(), data.size());
+  EXPECT_EQ(data, (Bytes{10, 255, 0, 0, 11, 0, 0, 0, 12, 0, 0, 0}));
+  // Encoding is its inverse on any bytes, wrapping lanes included.
+  std::mt19937 rng(7);
+  Bytes random(4 * 37);
+  for (auto& b : random) b = static_cast<std::uint8_t>(rng());
+  Bytes copy = random;
+  deltaEncode(copy.data(), copy.size());
+  deltaDecode(copy.data(), copy.size());
+  EXPECT_EQ(copy, random);
+}
+
+TEST(PictureDecode, WholeEntries) {
+  std::string error;
+  // Flags 0: plain LZ data of W x H x 4 bytes.
+  auto p = decodePicture(pictureEntry(0, 1, 2, {0x00, 1, 2, 3, 4, 5, 6, 7, 8}), error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->width, 1);
+  EXPECT_EQ(p->height, 2);
+  EXPECT_EQ(p->pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  // Delta and run-length: six LZ literals give the run-length stream
+  // [unit of 4, count 3] = 10 1 1 1 three times; the delta pass sums each lane.
+  auto q = decodePicture(pictureEntry(0xC0, 3, 1, {0x00, 0xE0, 0x02, 10, 1, 1, 1}, 6), error);
+  ASSERT_TRUE(q) << error;
+  EXPECT_EQ(q->pixels, (Bytes{10, 1, 1, 1, 20, 2, 2, 2, 30, 3, 3, 3}));
+}
+
+TEST(PictureDecode, DamagedEntriesGiveErrorsNotCrashes) {
+  const Bytes lz4 = {0x00, 1, 2, 3, 4};
+  auto with = [](Bytes e, std::size_t at, std::uint32_t v) {
+    storeU32(e.data() + at, v);
+    return e;
+  };
+  const Bytes good = pictureEntry(0, 1, 1, lz4);
+  Bytes bpp3 = good;
+  bpp3[3] = 3;
+  Bytes huge = good;
+  storeU16(huge.data() + 12, 0xFFFF);
+  storeU16(huge.data() + 14, 0xFFFF);
+  Bytes zero = good;
+  storeU16(zero.data() + 12, 0);
+  struct Case {
+    const char* what;
+    Bytes entry;
+  } cases[] = {
+      {"header cut", Bytes(good.begin(), good.begin() + 12)},
+      {"C larger than the data", with(good, 4, 6)},
+      {"C absurd", with(good, 4, 0xFFFFFFFF)},
+      {"data too short for W x H", pictureEntry(0, 2, 1, lz4)},
+      {"match before the start", pictureEntry(0, 1, 1, {0x80, 0x00})},
+      {"A absurd with run-length", pictureEntry(0x40, 1, 1, lz4, 0xFFFFFFF0)},
+      {"A longer than the LZ data", pictureEntry(0x40, 1, 1, lz4, 9)},
+      {"W x H absurd", huge},
+      {"bytes per pixel 3", bpp3},
+      {"zero width", zero},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    EXPECT_FALSE(decodePicture(c.entry, error));
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  EXPECT_TRUE(decodePicture(good, error)) << error;
+}
+
+// Images of different character for the round trips.
+Picture makeImage(int w, int h, int kind, std::uint32_t seed) {
+  Picture p{w, h, Bytes(static_cast<std::size_t>(w) * h * 4)};
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px = p.pixels.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      switch (kind) {
+        case 0:  // noise
+          for (int c = 0; c < 4; ++c) px[c] = static_cast<std::uint8_t>(rng());
+          break;
+        case 1:  // gradient with a little noise
+          px[0] = static_cast<std::uint8_t>(x + (rng() & 3));
+          px[1] = static_cast<std::uint8_t>(y);
+          px[2] = static_cast<std::uint8_t>(x + y);
+          px[3] = 255;
+          break;
+        case 2:  // flat blocks
+          px[0] = static_cast<std::uint8_t>((x / 16) * 40);
+          px[1] = static_cast<std::uint8_t>((y / 8) * 30);
+          px[2] = 200;
+          px[3] = (x / 16 + y / 8) % 3 ? 255 : 0;
+          break;
+        default: {  // sprite: soft alpha disc on transparent
+          const int dx = x - w / 2, dy = y - h / 2;
+          const int r2 = dx * dx + dy * dy, lim = (w / 3) * (w / 3);
+          px[0] = static_cast<std::uint8_t>(x * 3);
+          px[1] = static_cast<std::uint8_t>(y * 5);
+          px[2] = 90;
+          px[3] = r2 < lim ? 255 : r2 < lim + 4 * w ? static_cast<std::uint8_t>(rng()) : 0;
+        }
+      }
+    }
+  }
+  return p;
+}
+
+TEST(PictureEncode, RoundTripsEveryPassCombination) {
+  const struct {
+    int w, h, kind;
+  } images[] = {{1, 1, 0},    {3, 5, 0},    {64, 48, 0},  {97, 31, 1},  {200, 150, 1},
+                {128, 64, 2}, {301, 77, 2}, {90, 120, 3}, {1, 3000, 2}, {5000, 1, 1}};
+  const int flag_sets[] = {0, 0x80, 0x40, 0xC0, -1};
+  for (const auto& im : images) {
+    const Picture pic =
+        makeImage(im.w, im.h, im.kind, static_cast<std::uint32_t>(im.w * 31 + im.h));
+    for (int flags : flag_sets) {
+      SCOPED_TRACE(std::to_string(im.w) + "x" + std::to_string(im.h) + " kind " +
+                   std::to_string(im.kind) + " flags " + std::to_string(flags));
+      std::string error;
+      auto entry = encodePicture(pic, error, {flags});
+      ASSERT_TRUE(entry) << error;
+      if (flags >= 0) {
+        EXPECT_EQ((*entry)[2], flags);
+      }
+      auto back = decodePicture(*entry, error);
+      ASSERT_TRUE(back) << error;
+      EXPECT_EQ(back->width, pic.width);
+      EXPECT_EQ(back->height, pic.height);
+      EXPECT_TRUE(back->pixels == pic.pixels);
+    }
+  }
+}
+
+TEST(PictureEncode, KeepsTheSmallestCombination) {
+  const Picture pic = makeImage(160, 90, 1, 3);
+  std::string error;
+  const std::size_t best = encodePicture(pic, error)->size();
+  for (int flags : {0, 0x80, 0x40, 0xC0}) {
+    SCOPED_TRACE(flags);
+    EXPECT_LE(best, encodePicture(pic, error, {flags})->size());
+  }
+}
+
+// Counts the token kinds of an LZ stream (the decoder's reading order).
+struct TokenCensus {
+  int literal = 0, run = 0, shrt = 0, mid = 0, lng = 0, l256 = 0, l1024 = 0, l4096 = 0;
+};
+TokenCensus census(const Bytes& s, std::size_t target) {
+  TokenCensus c;
+  std::size_t i = 0, o = 0;
+  unsigned ctrl = 0;
+  int bits = 0;
+  while (o < target && i < s.size()) {
+    if (!bits) {
+      ctrl = s[i++];
+      bits = 8;
+    }
+    --bits;
+    const bool t = ctrl & 0x80;
+    ctrl <<= 1;
+    if (!t) {
+      ++c.literal, ++i, ++o;
+      continue;
+    }
+    const unsigned e = s[i++];
+    if (e < 0x80 && (e & 3) == 3) {
+      ++c.run, i += (e >> 2) + 9, o += (e >> 2) + 9;
+    } else if (e < 0x80) {
+      ++c.shrt, o += (e & 3) + 2;
+    } else if (!(e & 0x40)) {
+      ++c.mid, o += (s[i++] & 15) + 3;
+    } else {
+      const unsigned g = s[i + 1];
+      i += 2;
+      if (g == 0xFF)
+        ++c.l4096, o += 4096;
+      else if (g == 0xFE)
+        ++c.l1024, o += 1024;
+      else if (g == 0xFD)
+        ++c.l256, o += 256;
+      else
+        ++c.lng, o += g + 3;
+    }
+  }
+  return c;
+}
+
+TEST(PictureEncode, LzUsesEveryTokenKind) {
+  std::mt19937 rng(11);
+  Bytes in;
+  auto noise = [&](std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) in.push_back(static_cast<std::uint8_t>(rng()));
+  };
+  noise(5000);                                        // literals and literal runs
+  in.insert(in.end(), 4096 + 1024 + 256 + 100, 'z');  // long lengths
+  noise(100);
+  in.insert(in.end(), in.begin() + 1000, in.begin() + 1012);  // far: long form
+  noise(50);
+  in.insert(in.end(), in.end() - 40, in.end() - 30);  // near: middle form
+  noise(50);
+  in.push_back(in[in.size() - 2]);  // distance 2, two bytes: short form
+  in.push_back(in[in.size() - 2]);
+  noise(50);
+  const Bytes lz = lzEncode(in);
+  Bytes back(in.size());
+  ASSERT_FALSE(lzDecode(lz, back.data(), back.size()));
+  EXPECT_EQ(back, in);
+  const TokenCensus c = census(lz, in.size());
+  EXPECT_GT(c.literal, 0);
+  EXPECT_GT(c.run, 0);
+  EXPECT_GT(c.shrt, 0);
+  EXPECT_GT(c.mid, 0);
+  EXPECT_GT(c.lng, 0);
+  EXPECT_GT(c.l256, 0);
+  EXPECT_GT(c.l1024, 0);
+  EXPECT_GT(c.l4096, 0);
+}
+
+TEST(PictureEncode, RejectsSizesTheFormatCannotHold) {
+  std::string error;
+  EXPECT_FALSE(encodePicture(Picture{0, 1, {}}, error));
+  EXPECT_FALSE(encodePicture(Picture{70000, 1, Bytes(70000 * 4)}, error));
+  EXPECT_FALSE(encodePicture(Picture{2, 2, Bytes(15)}, error));
+}
+
+}  // namespace
+}  // namespace velm
