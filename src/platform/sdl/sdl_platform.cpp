@@ -1,10 +1,537 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include "platform/cp932.h"
+#include "platform/sdl/menu_font.h"
+#include "platform/sdl/menu_paint.h"
+#include "platform/sdl/menu_strip.h"
+#include "platform/sdl/scancodes.h"
+#include "platform/sdl/view_geometry.h"
+#include "platform/sdl/window_icon.h"
+
 namespace velm {
 
+namespace {
+
+// SIGTERM (and SIGINT from a terminal) must end the game exactly as closing
+// the window does: the frame loop ends and the shutdown steps run. A signal
+// handler may do no more than store into a `volatile sig_atomic_t` of static
+// storage, so this flag is the one process-wide mutable value of the backend:
+// only the handler sets it, and processMessages() reads it.
+volatile std::sig_atomic_t g_close_requested_by_signal = 0;
+
+extern "C" void onCloseSignal(int) { g_close_requested_by_signal = 1; }
+
+// The engine counts frames of a nominal 16 ms; presentFrame() keeps the loop
+// from running faster than that.
+constexpr std::uint64_t kFramePeriodMs = 16;
+
+// Pixel height of the menu labels: a 9-point face at 96 dots per inch.
+constexpr int kMenuFontPixels = 12;
+
+// Smallest window the player can drag the frame down to.
+constexpr int kMinimumWindowWidth = 64;
+constexpr int kMinimumPictureHeight = 48;
+
+constexpr double kMaximumScale = 16.0;
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform()
+      : menu_([this](const std::string& cp932) { return font_.measure(cp932ToUtf8Lossy(cp932)); }) {
+  }
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  ~SdlPlatform() override {
+    closeWindow();
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    if (signals_installed_) {
+      sigaction(SIGTERM, &old_term_, nullptr);
+      sigaction(SIGINT, &old_int_, nullptr);
+    }
+  }
+
+  // Starts SDL's video and the close signals; true = failed.
+  bool start(std::string& error) {
+    // The backend handles the close signals itself (below) rather than through
+    // SDL's own handlers, so that both paths are the same flag.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The click that activates the window also reaches it, so a click on an
+    // inactive window's menu strip opens the menu at once.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = SDL_GetError();
+      return true;
+    }
+    video_started_ = true;
+    g_close_requested_by_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onCloseSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGTERM, &sa, &old_term_);
+    sigaction(SIGINT, &sa, &old_int_);
+    signals_installed_ = true;
+    std::string font_error;
+    if (font_.open(kMenuFontPixels, font_error)) {
+      // The menu still works, its labels are just not drawn.
+      std::fprintf(stderr, "velm: menu labels cannot be drawn: %s\n", font_error.c_str());
+    }
+    return false;
+  }
+
+  // ---- Display and window ----
+
+  bool openWindow(const GraphicsMode& mode) override {
+    if (mode.width <= 0 || mode.height <= 0 || mode.width > 16384 || mode.height > 16384) {
+      return true;
+    }
+    mode_ = mode;
+    back_.width = mode.width;
+    back_.height = mode.height;
+    back_.pixels.assign(static_cast<std::size_t>(mode.width) * mode.height * 4, 0);
+    int w = 0, h = 0;
+    windowSizeForScale(area(), scale_, w, h);
+    if (window_ != nullptr) {
+      // A new picture size for the open window.
+      SDL_SetWindowSize(window_, w, h);
+      destroyTextures();
+      return false;
+    }
+    Uint32 flags = SDL_WINDOW_SHOWN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                               h, flags);
+    if (window_ == nullptr) {
+      std::fprintf(stderr, "velm: SDL cannot create the window: %s\n", SDL_GetError());
+      return true;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+      std::fprintf(stderr, "velm: SDL cannot draw into the window: %s\n", SDL_GetError());
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      return true;
+    }
+    SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth,
+                             MenuStrip::kHeight + kMinimumPictureHeight);
+    applyIcon();
+    active_ = true;
+    closed_ = false;
+    presentFrame();
+    return false;
+  }
+
+  void closeWindow() override {
+    destroyTextures();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  void setWindowTitle(const std::string& cp932_title) override {
+    title_ = cp932ToUtf8Lossy(cp932_title);
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+  }
+
+  // Linux programs carry no icon resources; every id shows the built-in icon.
+  void setWindowIcon(int) override {
+    icon_wanted_ = true;
+    applyIcon();
+  }
+
+  void setResizable(bool resizable) override {
+    resizable_ = resizable;
+    if (window_ != nullptr) SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void setKeepRunningInactive(bool keep) override { keep_running_inactive_ = keep; }
+
+  // Kept for the full-screen modes; the windowed strip is always shown.
+  void setMenuShownInFullScreen(bool shown) override { menu_in_full_screen_ = shown; }
+
+  void setWindowScale(double scale) override {
+    if (!(scale > 0.0)) return;  // also refuses NaN
+    scale_ = std::clamp(scale, kMinimumScale, kMaximumScale);
+    if (window_ == nullptr) return;
+    int w = 0, h = 0;
+    windowSizeForScale(area(), scale_, w, h);
+    SDL_SetWindowSize(window_, w, h);
+  }
+
+  double windowScale() const override { return scale_; }
+  bool windowActive() const override { return active_; }
+
+  int desktopWidth() const override {
+    SDL_DisplayMode m{};
+    if (SDL_GetDesktopDisplayMode(displayIndex(), &m) == 0) return m.w;
+    SDL_Rect r{};
+    return SDL_GetDisplayBounds(displayIndex(), &r) == 0 ? r.w : 0;
+  }
+
+  int desktopHeight() const override {
+    SDL_DisplayMode m{};
+    if (SDL_GetDesktopDisplayMode(displayIndex(), &m) == 0) return m.h;
+    SDL_Rect r{};
+    return SDL_GetDisplayBounds(displayIndex(), &r) == 0 ? r.h : 0;
+  }
+
+  int workAreaHeight() const override {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(displayIndex(), &r) == 0 && r.h > 0) return r.h;
+    return desktopHeight();
+  }
+
+  int dotsPerInchX() const override {
+    float h = 0;
+    if (SDL_GetDisplayDPI(displayIndex(), nullptr, &h, nullptr) == 0 && h >= 24.0f &&
+        h <= 1200.0f) {
+      return static_cast<int>(std::lround(h));
+    }
+    return 96;  // the usual desktop value when the display does not say
+  }
+
+  FrameBuffer& backBuffer() override { return back_; }
+
+  void presentFrame() override {
+    if (window_ == nullptr || renderer_ == nullptr) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (ensurePictureTexture()) {
+      SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
+      Placement p = placePicture(area(), ww, wh, scale_);
+      SDL_Rect dst{p.x, p.y, p.width, p.height};
+      SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
+    }
+    drawMenu(ww);
+    SDL_RenderPresent(renderer_);
+    pace();
+  }
+
+  int processMessages() override {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleEvent(ev);
+    // A game that stops while inactive waits here for the window to return.
+    while (!closed_ && !keep_running_inactive_ && !active_ && window_ != nullptr &&
+           g_close_requested_by_signal == 0) {
+      if (SDL_WaitEventTimeout(&ev, 50)) handleEvent(ev);
+    }
+    if (g_close_requested_by_signal != 0) closed_ = true;
+    return closed_ ? -1 : 0;
+  }
+
+  void showErrorBox(const std::string& cp932_message) override {
+    std::string text = cp932ToUtf8Lossy(cp932_message);
+    std::fprintf(stderr, "velm: %s\n", text.c_str());
+    const char* title = title_.empty() ? "VELM" : title_.c_str();
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), window_);
+  }
+
+  // ---- Window menu ----
+
+  void addMenuItem(const std::string& parent, const std::string& label) override {
+    menu_.add(parent, label);
+  }
+  void removeMenuItem(const std::string& label) override { menu_.remove(label); }
+  void enableMenuItem(const std::string& label, bool enabled) override {
+    menu_.enable(label, enabled);
+  }
+  bool menuItemChosen(const std::string& label) override { return menu_.takeChosen(label); }
+
+  // ---- Dropped files ----
+
+  std::vector<std::string> droppedFiles() const override { return dropped_; }
+  void clearDroppedFiles() override { dropped_.clear(); }
+
+  // ---- Clock and input ----
+
+  std::int64_t milliseconds() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+  void pointerPosition(int& x, int& y) const override {
+    int ww = 0, wh = 0;
+    if (window_ != nullptr) SDL_GetWindowSize(window_, &ww, &wh);
+    windowToClient(placePicture(area(), ww, wh, scale_), pointer_x_, pointer_y_, x, y);
+  }
+
+  int pointerButtons() const override { return buttons_; }
+
+  int takeWheel() override { return std::exchange(wheel_, 0); }
+
+  void readKeys(KeyStates& out) const override {
+    out.fill(0);
+    for (const auto& m : scancodeMappings()) {
+      if (sdl_keys_[static_cast<std::size_t>(m.sdl)] != 0) {
+        out[static_cast<std::size_t>(m.direct_input)] = 1;
+      }
+    }
+  }
+
+ private:
+  PictureArea area() const {
+    return PictureArea{mode_.width, mode_.height, MenuStrip::kHeight};
+  }
+
+  int displayIndex() const {
+    int i = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return i < 0 ? 0 : i;
+  }
+
+  void applyIcon() {
+    if (!icon_wanted_ || window_ == nullptr) return;
+    std::vector<std::uint32_t> pixels = drawWindowIcon();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32,
+                                                        kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) return;
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+  }
+
+  void destroyTextures() {
+    for (SDL_Texture** t : {&picture_tex_, &strip_tex_, &list_tex_}) {
+      if (*t != nullptr) SDL_DestroyTexture(*t);
+      *t = nullptr;
+    }
+    picture_tex_w_ = picture_tex_h_ = 0;
+    strip_tex_w_ = 0;
+    list_tex_w_ = list_tex_h_ = 0;
+    menu_repaint_ = true;
+  }
+
+  // Makes the picture texture match the back buffer (which the engine may
+  // resize); false when there is nothing to show.
+  bool ensurePictureTexture() {
+    if (back_.width <= 0 || back_.height <= 0 ||
+        back_.pixels.size() < static_cast<std::size_t>(back_.width) * back_.height * 4) {
+      return false;
+    }
+    if (picture_tex_ != nullptr && picture_tex_w_ == back_.width && picture_tex_h_ == back_.height) {
+      return true;
+    }
+    if (picture_tex_ != nullptr) SDL_DestroyTexture(picture_tex_);
+    // ARGB8888 is, in memory on a little-endian machine, the bytes B, G, R, A
+    // of the back buffer.
+    picture_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, back_.width, back_.height);
+    if (picture_tex_ == nullptr) return false;
+    SDL_SetTextureBlendMode(picture_tex_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(picture_tex_, SDL_ScaleModeLinear);
+    picture_tex_w_ = back_.width;
+    picture_tex_h_ = back_.height;
+    return true;
+  }
+
+  // Uploads `pixels` into `*tex`, re-creating it when the size changed.
+  bool upload(SDL_Texture** tex, int& tex_w, int& tex_h, const FrameBuffer& pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0) return false;
+    if (*tex == nullptr || tex_w != pixels.width || tex_h != pixels.height) {
+      if (*tex != nullptr) SDL_DestroyTexture(*tex);
+      *tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               pixels.width, pixels.height);
+      if (*tex == nullptr) return false;
+      SDL_SetTextureBlendMode(*tex, SDL_BLENDMODE_NONE);
+      tex_w = pixels.width;
+      tex_h = pixels.height;
+    }
+    SDL_UpdateTexture(*tex, nullptr, pixels.pixels.data(), pixels.width * 4);
+    return true;
+  }
+
+  void drawMenu(int window_width) {
+    if (menu_.takeDirty() || strip_tex_w_ != window_width) menu_repaint_ = true;
+    if (menu_repaint_) {
+      menu_repaint_ = false;
+      paintMenuStrip(menu_, font_, window_width, strip_pixels_);
+      int strip_h = 0;
+      upload(&strip_tex_, strip_tex_w_, strip_h, strip_pixels_);
+      list_shown_ = paintMenuList(menu_, font_, list_pixels_) &&
+                    upload(&list_tex_, list_tex_w_, list_tex_h_, list_pixels_);
+    }
+    if (strip_tex_ != nullptr) {
+      SDL_Rect dst{0, 0, strip_tex_w_, MenuStrip::kHeight};
+      SDL_RenderCopy(renderer_, strip_tex_, nullptr, &dst);
+    }
+    if (list_shown_ && list_tex_ != nullptr) {
+      MenuRect r = menu_.listRect();
+      // Kept inside the window where it fits, as a native list is kept on screen.
+      int x = std::max(0, std::min(r.x, window_width - r.width));
+      SDL_Rect dst{x, r.y, list_tex_w_, list_tex_h_};
+      SDL_RenderCopy(renderer_, list_tex_, nullptr, &dst);
+    }
+  }
+
+  // Holds the loop to one frame per kFramePeriodMs.
+  void pace() {
+    const std::uint64_t freq = SDL_GetPerformanceFrequency();
+    const std::uint64_t period = freq * kFramePeriodMs / 1000;
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (last_present_ != 0 && now - last_present_ < period) {
+      std::uint64_t wait_ms = (period - (now - last_present_)) * 1000 / freq;
+      if (wait_ms > 0) SDL_Delay(static_cast<Uint32>(wait_ms));
+      now = SDL_GetPerformanceCounter();
+    }
+    last_present_ = now;
+  }
+
+  void onResized(int w, int h) {
+    int ew = 0, eh = 0;
+    windowSizeForScale(area(), scale_, ew, eh);
+    // The size asked for by setWindowScale() keeps its exact scale; any other
+    // size is the player's, and the scale follows the window.
+    if (w != ew || h != eh) scale_ = scaleForWindow(area(), w, h);
+    menu_.close();
+    menu_repaint_ = true;
+  }
+
+  void handleEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            closed_ = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            active_ = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            active_ = false;
+            menu_.close();
+            // Keys and buttons released elsewhere never report their release.
+            sdl_keys_.fill(0);
+            buttons_ = 0;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            onResized(ev.window.data1, ev.window.data2);
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        destroyTextures();
+        break;
+      case SDL_MOUSEMOTION:
+        pointer_x_ = ev.motion.x;
+        pointer_y_ = ev.motion.y;
+        menu_.move(pointer_x_, pointer_y_);
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        pointer_x_ = ev.button.x;
+        pointer_y_ = ev.button.y;
+        bool taken = ev.button.button == SDL_BUTTON_LEFT ? menu_.press(pointer_x_, pointer_y_)
+                                                         : menu_.pressOther(pointer_x_, pointer_y_);
+        if (!taken) buttons_ |= buttonBit(ev.button.button);
+        break;
+      }
+      case SDL_MOUSEBUTTONUP:
+        pointer_x_ = ev.button.x;
+        pointer_y_ = ev.button.y;
+        if (ev.button.button == SDL_BUTTON_LEFT) menu_.release(pointer_x_, pointer_y_);
+        buttons_ &= ~buttonBit(ev.button.button);
+        break;
+      case SDL_MOUSEWHEEL:
+        if (menu_.openIndex() < 0) {
+          wheel_ += ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        SDL_Scancode sc = ev.key.keysym.scancode;
+        // Escape closes an open menu list and goes no further.
+        if (sc == SDL_SCANCODE_ESCAPE && menu_.cancel()) break;
+        if (sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES) {
+          sdl_keys_[static_cast<std::size_t>(sc)] = 1;
+        }
+        break;
+      }
+      case SDL_KEYUP: {
+        SDL_Scancode sc = ev.key.keysym.scancode;
+        if (sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES) {
+          sdl_keys_[static_cast<std::size_t>(sc)] = 0;
+        }
+        break;
+      }
+      case SDL_DROPFILE:
+        if (ev.drop.file != nullptr) {
+          // Paths arrive in UTF-8; a character with no CP932 form becomes '?'.
+          dropped_.push_back(utf8ToCp932Lossy(ev.drop.file));
+          SDL_free(ev.drop.file);
+        }
+        break;
+      case SDL_DROPTEXT:
+        if (ev.drop.file != nullptr) SDL_free(ev.drop.file);
+        break;
+      default:
+        break;
+    }
+  }
+
+  static int buttonBit(Uint8 button) {
+    if (button == SDL_BUTTON_LEFT) return kButtonLeft;
+    if (button == SDL_BUTTON_RIGHT) return kButtonRight;
+    return 0;
+  }
+
+  MenuFont font_;
+  MenuStrip menu_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_tex_ = nullptr;
+  SDL_Texture* strip_tex_ = nullptr;
+  SDL_Texture* list_tex_ = nullptr;
+  int picture_tex_w_ = 0, picture_tex_h_ = 0;
+  int strip_tex_w_ = 0;
+  int list_tex_w_ = 0, list_tex_h_ = 0;
+  FrameBuffer strip_pixels_;
+  FrameBuffer list_pixels_;
+  bool menu_repaint_ = true;
+  bool list_shown_ = false;
+
+  GraphicsMode mode_;
+  FrameBuffer back_;
+  std::string title_;  // UTF-8
+  bool icon_wanted_ = false;
+  bool resizable_ = false;
+  bool keep_running_inactive_ = false;
+  bool menu_in_full_screen_ = false;
+  double scale_ = 1.0;
+  bool active_ = true;
+  bool closed_ = false;
+  std::uint64_t last_present_ = 0;
+
+  int pointer_x_ = 0;  // window coordinates
+  int pointer_y_ = 0;
+  int buttons_ = 0;
+  int wheel_ = 0;
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> sdl_keys_{};
+  std::vector<std::string> dropped_;
+
+  bool video_started_ = false;
+  bool signals_installed_ = false;
+  struct sigaction old_term_ {};
+  struct sigaction old_int_ {};
+};
+
+}  // namespace
+
 std::unique_ptr<Platform> createSdlPlatform(std::string& error) {
-  error = "the window backend is not built yet";
-  return nullptr;
+  auto platform = std::make_unique<SdlPlatform>();
+  if (platform->start(error)) return nullptr;
+  return platform;
 }
 
 }  // namespace velm
