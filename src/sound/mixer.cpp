@@ -42,6 +42,7 @@ void renderVoice(MixerVoice& v, float* acc, std::size_t frames) {
     i = wait;
   }
   constexpr float kScale = 1.0f / 32768.0f;
+  if (i < frames) v.started = true;
   for (; i < frames; ++i) {
     if (v.position >= end) {
       if (!v.looping) {
@@ -119,7 +120,7 @@ void mixerSetGain(MixerState& m, int handle, float gain, int ramp_frames) {
   MixerVoice* v = find(m, handle);
   if (!v) return;
   v->target = std::clamp(gain, 0.0f, 1.0f);
-  if (v->delay > 0 || ramp_frames <= 0) {
+  if (!v->started || ramp_frames <= 0) {
     v->gain = v->target;  // not sounding yet, or a jump was asked for
     return;
   }
@@ -129,7 +130,7 @@ void mixerSetGain(MixerState& m, int handle, float gain, int ramp_frames) {
 void mixerFadeOut(MixerState& m, int handle, int frames) {
   MixerVoice* v = find(m, handle);
   if (!v) return;
-  if (v->delay > 0 || v->gain == 0 || frames <= 0) {
+  if (!v->started || v->gain == 0 || frames <= 0) {
     release(*v);
     return;
   }

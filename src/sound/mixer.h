@@ -46,6 +46,7 @@ struct MixerVoice {
   float target = 0;
   float ramp = 0;  // gain change per output frame (positive)
   bool release_at_silence = false;
+  bool started = false;  // has rendered at least one frame
 };
 
 struct MixerState {
@@ -64,7 +65,8 @@ struct PlayOptions {
 // Starts a sound on a free voice; returns its handle, or -1 when the sound
 // is empty or every voice is busy.
 int mixerPlay(MixerState& m, std::shared_ptr<const PcmSound> sound, const PlayOptions& options);
-// Moves the voice's gain to `gain` over `ramp_frames` output frames.
+// Moves the voice's gain to `gain` over `ramp_frames` output frames; a voice
+// that has not sounded yet takes the gain at once.
 void mixerSetGain(MixerState& m, int handle, float gain, int ramp_frames = kDefaultRampFrames);
 // Ramps the gain to 0 over `frames` and then releases the voice.
 void mixerFadeOut(MixerState& m, int handle, int frames);

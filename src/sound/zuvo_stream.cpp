@@ -116,8 +116,7 @@ bool start(StreamState& s, MixerState& m, std::uint64_t offset, const StreamVolu
     s = StreamState{};
     return true;
   }
-  // The first volume is set before the buffer sounds: no ramp from silence.
-  mixerSetGain(m, s.voice, attenuationToGain(attenuation(s, volume)), 0);
+  mixerSetGain(m, s.voice, attenuationToGain(attenuation(s, volume)));
   s.next_segment = 0;
   s.frames_started = 0;
   return false;
