@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -73,9 +74,17 @@ Bytes mutate(Bytes code, std::mt19937& rng) {
   return code;
 }
 
+template <typename Bank>
+bool sameBytes(const Bank& a, const Bank& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// Every bank (not the generator state, which a random operand advances).
+// Byte comparison keeps the sanitizer build of this loop fast.
 bool sameBanks(const Variables& a, const Variables& b) {
-  return a.v == b.v && a.b == b.b && a.f == b.f && a.e == b.e && a.d == b.d && a.r == b.r &&
-         a.s == b.s && a.l == b.l && a.g == b.g;
+  return sameBytes(a.v, b.v) && sameBytes(a.b, b.b) && sameBytes(a.f, b.f) && sameBytes(a.e, b.e) &&
+         sameBytes(a.d, b.d) && sameBytes(a.r, b.r) && sameBytes(a.s, b.s) && sameBytes(a.l, b.l) &&
+         sameBytes(a.g, b.g);
 }
 
 TEST(HostileExpressions, MutatedStreamsStayInsideTheirBuffer) {
