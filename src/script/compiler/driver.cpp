@@ -1,0 +1,177 @@
+#include "script/compiler/driver.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "script/compiler/compiled_image.h"
+
+namespace velm {
+
+namespace {
+
+std::optional<std::vector<std::string>> readSourceLines(const std::string& path) {
+  std::optional<Bytes> bytes = readFile(path, kMaxSourceFileSize);
+  if (!bytes) return std::nullopt;
+  return splitSourceLines(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+}  // namespace
+
+std::optional<ScriptList> scanScriptFolder(const std::string& dir, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    error = "cannot read the folder " + dir + ": " + ec.message();
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::string>> found;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) {
+      error = "cannot read the folder " + dir + ": " + ec.message();
+      return std::nullopt;
+    }
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    std::string file = it->path().filename().string();
+    if (file.size() < 3) continue;
+    std::string ext = file.substr(file.size() - 2);
+    if (ext != ".S" && ext != ".s") continue;
+    std::string name = upperCp932(file.substr(0, file.size() - 2));
+    found.emplace_back(std::move(name), it->path().string());
+  }
+  std::sort(found.begin(), found.end());
+  ScriptList list;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (i > 0 && found[i].first == found[i - 1].first) {
+      error = "two sources give the script name " + cp932ToUtf8Lossy(found[i].first) + ": " +
+              found[i - 1].second + " and " + found[i].second;
+      return std::nullopt;
+    }
+    list.names.push_back(found[i].first);
+    list.paths.push_back(found[i].second);
+  }
+  return list;
+}
+
+std::optional<std::size_t> findScript(const ScriptList& list, std::string_view name) {
+  std::string key = upperCp932(name);
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    if (upperCp932(list.names[i]) == key) return i;
+  }
+  return std::nullopt;
+}
+
+std::string compiledPath(const std::string& source_path) {
+  if (source_path.empty()) return "CMP";
+  return source_path.substr(0, source_path.size() - 1) + "CMP";
+}
+
+ScriptCompilation compileScript(CompilerSession& session, std::string_view name) {
+  ScriptCompilation out;
+  if (!session.definitions_loaded) {
+    session.definitions_loaded = true;
+    std::optional<std::size_t> def = findScript(session.list, "_DEF");
+    if (!def) {
+      session.definitions_missing = true;
+    } else {
+      std::optional<std::vector<std::string>> lines = readSourceLines(session.list.paths[*def]);
+      if (!lines) {
+        session.definitions_loaded = false;
+        out.failed = true;
+        out.error = "cannot read " + session.list.paths[*def];
+        return out;
+      }
+      session.globals = readDefinitions(*lines);
+    }
+  }
+  std::optional<std::size_t> index = findScript(session.list, name);
+  if (!index) {
+    out.failed = true;
+    out.error = "no script named " + cp932ToUtf8Lossy(name);
+    return out;
+  }
+  std::optional<std::vector<std::string>> lines = readSourceLines(session.list.paths[*index]);
+  if (!lines) {
+    out.failed = true;
+    out.error = "cannot read " + session.list.paths[*index];
+    return out;
+  }
+  out.result = compileSource(*lines, session.globals, session.options);
+  session.last = out.result;
+  return out;
+}
+
+FileCompilation compileToFile(CompilerSession& session, std::string_view name, int mode) {
+  FileCompilation out;
+  std::optional<std::size_t> index = findScript(session.list, name);
+  if (!index) {
+    out.error = "no script named " + cp932ToUtf8Lossy(name);
+    return out;
+  }
+  const std::string& source = session.list.paths[*index];
+  std::string target = compiledPath(source);
+  if (mode == 0 || mode == 1) {
+    std::optional<std::int64_t> source_time = modificationTime(source);
+    std::optional<std::int64_t> target_time = modificationTime(target);
+    if (source_time && target_time && *source_time < *target_time) {
+      out.status = CompileStatus::kUpToDate;
+      return out;
+    }
+  }
+  const CompileResult* result = nullptr;
+  if (mode == 0) {
+    if (!session.last) {
+      out.error = "nothing compiled yet";
+      return out;
+    }
+    result = &*session.last;
+  } else {
+    ScriptCompilation c = compileScript(session, session.list.names[*index]);
+    if (c.failed) {
+      out.error = c.error;
+      return out;
+    }
+    result = &*session.last;
+  }
+  out.diagnostics = result->diagnostics;
+  if (result->rejected) {
+    out.status = CompileStatus::kRejected;
+    return out;
+  }
+  Bytes image = buildCompiledImage(result->script);
+  if (writeFileAtomic(target, image)) {
+    out.error = "cannot write " + target;
+    return out;
+  }
+  out.status = CompileStatus::kWritten;
+  return out;
+}
+
+bool packScripts(const ScriptList& list, const std::string& archive_path, std::string& error) {
+  std::vector<ScriptArchiveInput> inputs;
+  inputs.reserve(list.names.size());
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    std::string path = compiledPath(list.paths[i]);
+    std::optional<Bytes> image = readFile(path, kScriptImageHeaderSize + (16u << 20));
+    if (!image) {
+      error = "cannot read " + path;
+      return true;
+    }
+    // Only images the interpreter can load go into the archive.
+    std::string why;
+    if (!unpackCompiledScript(*image, why)) {
+      error = path + ": " + why;
+      return true;
+    }
+    inputs.push_back({list.names[i], std::move(*image)});
+  }
+  return writeScriptArchive(archive_path, inputs, error);
+}
+
+}  // namespace velm
