@@ -153,8 +153,9 @@ void playLoopSE(SoundState& s, const SoundSettings& g, const SoundFiles& f,
                 const std::string& name) {
   if (muted(s, g, name) || g.loop_off != 0) return;
   // The old loop fades out over 33 ms; a new one starts when it has gone.
-  const bool fading = s.loop_handle >= 0 && mixerPlaying(s.mixer, s.loop_handle);
+  const int old = s.loop_handle;
   release(s, s.loop_handle, kLoopFadeFrames);
+  const bool fading = mixerPlaying(s.mixer, old);  // one that never sounded is gone at once
   std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false);
   if (!sound) {
     report(f, "SE: " + name + kMissing);
