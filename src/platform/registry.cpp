@@ -119,7 +119,12 @@ Registry parseRegistry(std::string_view text) {
 }
 
 Registry loadRegistry(const std::string& path) {
-  if (path.empty() || !fileExists(path)) return {};
+  if (path.empty()) return {};
+  if (!fileExists(path)) {
+    Registry reg;
+    if (directoryExists(path)) reg.warnings.push_back(path + ": is not a file; ignored");
+    return reg;
+  }
   auto bytes = readFile(path, kRegistryMaxFileSize);
   if (!bytes) {
     Registry reg;
