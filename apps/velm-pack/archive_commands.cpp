@@ -1,14 +1,367 @@
-#include <cstdio>
+// velm-pack commands for the engine's archives and compressed pictures:
+// picture encode/decode, pictures (a folder of PNGs into picture volumes),
+// files (any folder into a resource archive), archive list/extract.
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "archive/png_io.h"
+#include "archive/resource_archive.h"
+#include "archive/script_archive.h"
 #include "commands.h"
+#include "platform/cp932.h"
 
 namespace velm {
 
-bool isArchiveCommand(const std::string&) { return false; }
+namespace {
 
-int archiveCommand(const std::string&, const Args&) {
-  std::fputs("velm-pack: archive commands are not available in this build yet\n", stderr);
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Archive and picture commands of velm-pack:\n"
+    "\n"
+    "  velm-pack picture encode IN.png OUT [--passes auto|none|delta|rle|both]\n"
+    "      Compress a PNG into one picture entry (16-byte header + data). By\n"
+    "      default every combination of the delta and run-length passes is\n"
+    "      tried and the smallest kept.\n"
+    "  velm-pack picture decode IN OUT.png\n"
+    "      Decode one picture entry into an RGBA PNG (alpha as stored).\n"
+    "  velm-pack pictures SRC_DIR OUT.vlm [--volume-size BYTES]\n"
+    "      Every PNG of SRC_DIR becomes a picture named by its file name without\n"
+    "      extension, upper-cased. With a volume size the archive is split into\n"
+    "      OUT.vlm, OUT2.vlm, ... (vl_gra.vlm, vl_gra2.vlm, ...); the engine reads\n"
+    "      up to four picture volumes, later volumes overriding earlier ones.\n"
+    "  velm-pack files SRC_DIR OUT.vlm\n"
+    "      Any files (voices, effects, music tracks M01, ...) into one resource\n"
+    "      archive, named by their file names; files in subfolders are named\n"
+    "      FOLDER\\NAME. A voice archive vl_cv.vlm made this way is read like a\n"
+    "      folder vl_cv/.\n"
+    "  velm-pack archive list X.vlm\n"
+    "      List the entries: name, size, offset (and read base for script\n"
+    "      archives).\n"
+    "  velm-pack archive extract X.vlm NAME OUT\n"
+    "      Write the data of entry NAME (letter case ignored) to OUT.\n"
+    "\n"
+    "Every command accepts --help.\n";
+
+bool wantsHelp(const Args& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "velm-pack: %s\n", message.c_str());
   return 1;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "velm-pack: %s\n(velm-pack help archive for usage)\n", message.c_str());
+  return 2;
+}
+
+// A progress bar on stderr when it is a terminal; nothing otherwise.
+class Progress {
+ public:
+  explicit Progress(std::size_t total) : total_(total), tty_(::isatty(2) == 1) {}
+  void step(std::size_t done, const std::string& what) {
+    if (!tty_ || total_ == 0) return;
+    const int width = 30;
+    const int filled = static_cast<int>(done * width / total_);
+    std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu %-24.24s", filled, "##############################",
+                 width - filled, "", done, total_, what.c_str());
+    std::fflush(stderr);
+  }
+  ~Progress() {
+    if (tty_ && total_ != 0) std::fputs("\n", stderr);
+  }
+
+ private:
+  std::size_t total_;
+  bool tty_;
+};
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The engine (code page 932) spelling of a file name of this system.
+std::optional<std::string> engineName(const std::string& utf8) { return utf8ToCp932(utf8); }
+
+int writeOrFail(const std::string& path, const Bytes& data) {
+  if (writeFileAtomic(path, data)) return fail(path + ": cannot write");
+  return 0;
+}
+
+// "picture encode IN.png OUT [--passes ...]" and "picture decode IN OUT.png".
+int pictureCommand(const Args& args) {
+  if (wantsHelp(args) || args.empty()) {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  const std::string& verb = args[0];
+  if (verb == "encode") {
+    PictureEncodeOptions options;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--passes" && i + 1 < args.size()) {
+        const std::string& v = args[++i];
+        if (v == "auto")
+          options.flags = -1;
+        else if (v == "none")
+          options.flags = 0;
+        else if (v == "delta")
+          options.flags = kPictureDeltaFlag;
+        else if (v == "rle")
+          options.flags = kPictureRunLengthFlag;
+        else if (v == "both")
+          options.flags = kPictureDeltaFlag | kPictureRunLengthFlag;
+        else
+          return usageError("unknown --passes value '" + v + "'");
+      } else {
+        files.push_back(args[i]);
+      }
+    }
+    if (files.size() != 2) return usageError("picture encode needs IN.png and OUT");
+    auto png = readFile(files[0]);
+    if (!png) return fail(files[0] + ": cannot read");
+    std::string error;
+    auto picture = decodePng(*png, error);
+    if (!picture) return fail(files[0] + ": " + error);
+    auto entry = encodePicture(*picture, error, options);
+    if (!entry) return fail(files[0] + ": " + error);
+    return writeOrFail(files[1], *entry);
+  }
+  if (verb == "decode") {
+    if (args.size() != 3) return usageError("picture decode needs IN and OUT.png");
+    auto entry = readFile(args[1]);
+    if (!entry) return fail(args[1] + ": cannot read");
+    std::string error;
+    auto picture = decodePicture(*entry, error);
+    if (!picture) return fail(args[1] + ": damaged picture: " + error);
+    auto png = encodePng(*picture, error);
+    if (!png) return fail(error);
+    return writeOrFail(args[2], *png);
+  }
+  return usageError("unknown picture command '" + verb + "'");
+}
+
+// Regular files of a folder, sorted by name; subfolders when `recurse`.
+std::vector<fs::path> listFiles(const fs::path& dir, bool recurse, std::string& error) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    error = dir.string() + ": not a folder";
+    return files;
+  }
+  if (recurse) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_regular_file()) files.push_back(it->path());
+    }
+  } else {
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec)) {
+      if (it->is_regular_file()) files.push_back(it->path());
+    }
+  }
+  if (ec) error = dir.string() + ": " + ec.message();
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Writes entries as one archive, or as volumes OUT, OUT2, ... of at most
+// `volume_size` bytes each.
+int writeVolumes(const std::string& out, const std::vector<ArchiveInput>& entries,
+                 std::uint64_t volume_size, std::size_t max_volumes) {
+  const auto volumes = planResourceVolumes(entries, volume_size);
+  std::string stem = out;
+  if (stem.size() > 4 && lowerAscii(stem.substr(stem.size() - 4)) == ".vlm") {
+    stem.resize(stem.size() - 4);
+  }
+  if (volumes.size() > max_volumes) {
+    std::fprintf(stderr, "velm-pack: warning: %zu volumes; the engine reads only the first %zu\n",
+                 volumes.size(), max_volumes);
+  }
+  for (std::size_t v = 0; v < volumes.size(); ++v) {
+    const std::string path = volumes.size() == 1 ? out : volumeFileName(stem, v);
+    std::span<const ArchiveInput> part(entries.data() + volumes[v].first,
+                                       volumes[v].second - volumes[v].first);
+    std::string error;
+    if (writeResourceArchive(path, part, error)) return fail(error);
+    std::printf("%s: %zu entries\n", path.c_str(), part.size());
+  }
+  return 0;
+}
+
+int checkDistinct(const std::vector<ArchiveInput>& entries) {
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(upperAscii(e.name));
+  std::sort(names.begin(), names.end());
+  auto dup = std::adjacent_find(names.begin(), names.end());
+  if (dup != names.end()) {
+    return fail("two files give the entry name " + cp932ToUtf8Lossy(*dup) +
+                " (names are compared without letter case)");
+  }
+  return 0;
+}
+
+int picturesCommand(const Args& args) {
+  if (wantsHelp(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::uint64_t volume_size = 0;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--volume-size" && i + 1 < args.size()) {
+      char* end = nullptr;
+      volume_size = std::strtoull(args[++i].c_str(), &end, 10);
+      if (!end || *end != 0 || volume_size == 0) return usageError("bad --volume-size");
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (rest.size() != 2) return usageError("pictures needs SRC_DIR and OUT.vlm");
+  std::string error;
+  auto files = listFiles(rest[0], false, error);
+  if (!error.empty()) return fail(error);
+  std::erase_if(files,
+                [](const fs::path& p) { return lowerAscii(p.extension().string()) != ".png"; });
+  if (files.empty()) return fail(rest[0] + ": no PNG files");
+  std::vector<ArchiveInput> entries;
+  Progress progress(files.size());
+  std::size_t done = 0;
+  for (const auto& file : files) {
+    progress.step(done++, file.filename().string());
+    auto name = engineName(file.stem().string());
+    if (!name) return fail(file.string() + ": name not representable in code page 932");
+    auto png = readFile(file.string());
+    if (!png) return fail(file.string() + ": cannot read");
+    auto picture = decodePng(*png, error);
+    if (!picture) return fail(file.string() + ": " + error);
+    auto entry = encodePicture(*picture, error);
+    if (!entry) return fail(file.string() + ": " + error);
+    entries.push_back({upperAscii(*name), std::move(*entry), 0});
+  }
+  progress.step(done, "");
+  if (int status = checkDistinct(entries)) return status;
+  return writeVolumes(rest[1], entries, volume_size, 4);
+}
+
+int filesCommand(const Args& args) {
+  if (wantsHelp(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() != 2) return usageError("files needs SRC_DIR and OUT.vlm");
+  std::string error;
+  const fs::path root = args[0];
+  auto files = listFiles(root, true, error);
+  if (!error.empty()) return fail(error);
+  std::vector<ArchiveInput> entries;
+  Progress progress(files.size());
+  std::size_t done = 0;
+  for (const auto& file : files) {
+    const std::string rel = fs::relative(file, root).generic_string();
+    progress.step(done++, rel);
+    auto name = engineName(rel);
+    if (!name) return fail(file.string() + ": name not representable in code page 932");
+    std::replace(name->begin(), name->end(), '/', '\\');
+    auto data = readFile(file.string());
+    if (!data) return fail(file.string() + ": cannot read");
+    entries.push_back({*name, std::move(*data), 0});
+  }
+  progress.step(done, "");
+  if (int status = checkDistinct(entries)) return status;
+  return writeVolumes(args[1], entries, 0, 1);
+}
+
+struct OpenedArchive {
+  Bytes file;
+  bool script = false;
+  ArchiveDirectory dir;
+};
+
+std::optional<OpenedArchive> openArchiveFile(const std::string& path) {
+  auto file = readFile(path);
+  if (!file) {
+    fail(path + ": cannot read");
+    return std::nullopt;
+  }
+  OpenedArchive a;
+  a.file = std::move(*file);
+  a.script = archiveMagicMatches(ArchiveKind::kScript, a.file);
+  std::vector<std::string> reports;
+  // Music archives are not required to carry the magic: read any file that
+  // is neither kind as the resource layout.
+  const bool resource = archiveMagicMatches(ArchiveKind::kResource, a.file);
+  a.dir = a.script
+              ? readScriptArchive(a.file, reports, path)
+              : readResourceArchive(a.file, reports,
+                                    resource ? ArchiveKind::kResource : ArchiveKind::kMusic, path);
+  for (const auto& r : reports) std::fprintf(stderr, "velm-pack: %s\n", r.c_str());
+  return a;
+}
+
+int archiveSubcommand(const Args& args) {
+  if (wantsHelp(args) || args.empty()) {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "list") {
+    if (args.size() != 2) return usageError("archive list needs X.vlm");
+    auto a = openArchiveFile(args[1]);
+    if (!a) return 1;
+    std::printf("%s archive, %zu entries\n", a->script ? "script" : "resource",
+                a->dir.entries.size());
+    for (const auto& e : a->dir.entries) {
+      const std::string name = cp932ToUtf8Lossy(e.name);
+      if (a->script) {
+        std::printf("%-24s size %10u  offset %10u  read base %u\n", name.c_str(), e.size, e.offset,
+                    e.read_base);
+      } else {
+        std::printf("%-24s size %10u  offset %10u\n", name.c_str(), e.size, e.offset);
+      }
+    }
+    return 0;
+  }
+  if (args[0] == "extract") {
+    if (args.size() != 4) return usageError("archive extract needs X.vlm NAME OUT");
+    auto a = openArchiveFile(args[1]);
+    if (!a) return 1;
+    const std::string want = upperAscii(engineName(args[2]).value_or(args[2]));
+    for (const auto& e : a->dir.entries) {
+      if (upperAscii(e.name) == want) {
+        auto data = archiveEntryData(a->file, e);
+        return writeOrFail(args[3], Bytes(data.begin(), data.end()));
+      }
+    }
+    return fail(args[1] + ": no entry named " + args[2]);
+  }
+  return usageError("unknown archive command '" + args[0] + "'");
+}
+
+}  // namespace
+
+bool isArchiveCommand(const std::string& name) {
+  return name == "picture" || name == "pictures" || name == "files" || name == "archive";
+}
+
+int archiveCommand(const std::string& name, const Args& args) {
+  if (name == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (name == "picture") return pictureCommand(args);
+  if (name == "pictures") return picturesCommand(args);
+  if (name == "files") return filesCommand(args);
+  if (name == "archive") return archiveSubcommand(args);
+  return usageError("unknown command '" + name + "'");
 }
 
 }  // namespace velm

@@ -305,3 +305,28 @@ TEST(ResourceArchive, RoundTripAndVolumes) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(Png, RoundTripKeepsColourAndAlpha) {
+  Picture p{5, 3, Bytes(5 * 3 * 4)};
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+    p.pixels[i] = static_cast<std::uint8_t>(i * 37 + 11);  // alpha varies too
+  }
+  p.pixels[3] = 0;  // colour under zero alpha is kept as well
+  p.pixels[7] = 1;
+  std::string error;
+  auto png = encodePng(p, error);
+  ASSERT_TRUE(png) << error;
+  EXPECT_TRUE(isPng(*png));
+  auto back = decodePng(*png, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->width, 5);
+  EXPECT_EQ(back->height, 3);
+  EXPECT_EQ(back->pixels, p.pixels);
+  EXPECT_FALSE(decodePng(Bytes(png->begin(), png->begin() + 40), error));
+}
+
+}  // namespace
+}  // namespace velm
