@@ -57,17 +57,18 @@ std::uint32_t pixelAt(const Image& image, int x, int y);  // 0 outside or for gr
 // A window onto 32-bit pixels that drawing operations write to or read from.
 // stride is the distance between rows in bytes. An empty view (data null)
 // takes no drawing.
-struct PixelView {
-  std::uint8_t* data = nullptr;
-  int width = 0;
-  int height = 0;
-  std::ptrdiff_t stride = 0;
-};
 struct ConstPixelView {
   const std::uint8_t* data = nullptr;
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;
+};
+struct PixelView {
+  std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;
+  operator ConstPixelView() const { return {data, width, height, stride}; }
 };
 
 // Views of a 32-bit image or of the platform's back buffer; empty when the

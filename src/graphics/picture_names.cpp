@@ -40,6 +40,7 @@ std::optional<std::uint32_t> colourFromName(std::string_view name) {
 std::optional<std::vector<CompositeLine>> findComposite(const std::vector<std::string>& list,
                                                         std::string_view composite_name,
                                                         int max_lines) {
+  if (composite_name.empty() || composite_name.front() != '#') return std::nullopt;
   std::size_t entry = 0;
   for (; entry < list.size(); ++entry) {
     // Rule lines keep the blanks before a cut-off comment; they are no part

@@ -38,9 +38,12 @@ struct PictureEntry {
   int height = 0;
 };
 
-// Entries 0 … count − 1 are held and findable; the others are empty. The
-// entries form a ring in load order: the oldest is at the cursor (at entry 0
-// when the cursor equals count) and the newest just before it.
+// Entries 0 … count − 1 are held and findable, in load order. A new picture
+// is written at the cursor and the cursor advances; eviction takes the entry
+// at the cursor, or entry 0 when the cursor is at count. Since every write
+// lands at the cursor and the cursor then equals count, the oldest picture is
+// always entry 0 and all 50 entries are findable: a plain first-in,
+// first-out store.
 struct PictureStore {
   std::array<PictureEntry, kPictureStoreEntries> entries;
   int totalKiB = 0;
