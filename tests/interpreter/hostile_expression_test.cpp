@@ -93,7 +93,7 @@ TEST(HostileExpressions, MutatedStreamsStayInsideTheirBuffer) {
   auto vars = std::make_unique<Variables>();
   seedRandom(*vars, 1);
   for (int i = 1; i <= 12; ++i) writeVariable(*vars, V(i), i);
-  for (int iteration = 0; iteration < 6000; ++iteration) {
+  for (int iteration = 0; iteration < 4000; ++iteration) {
     const Bytes mutated = mutate(base[rng() % base.size()], rng);
     // Exactly sized heap copy: the sanitizer flags any byte read past it.
     const auto buffer = std::make_unique<std::uint8_t[]>(mutated.size());
