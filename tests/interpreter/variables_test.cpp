@@ -135,11 +135,17 @@ TEST(Variables, CodesOutsideTheBanks) {
     bool expression_ok;  // a random operand for readForExpression
   };
   const Case cases[] = {
-      {-1, false, false},       {INT32_MIN, false, false}, {Q(0), true, true},
-      {Q(1900), true, true},    {Q(1901), true, false},    {Q(9999), true, false},
-      {Q(10000), false, false}, {0xEAFF, true, false},  // the largest code a variable token can
-                                                        // hold
-      {0xFFFF, false, false},   {70000, false, false},
+      {-1, false, false},
+      {INT32_MIN, false, false},
+      {Q(0), true, true},
+      {Q(1900), true, true},
+      {Q(1901), true, false},
+      {Q(9999), true, false},
+      {Q(10000), false, false},
+      // The largest code a variable token can hold.
+      {0xEAFF, true, false},
+      {0xFFFF, false, false},
+      {70000, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
