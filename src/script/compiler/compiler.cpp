@@ -141,6 +141,7 @@ struct Compiler {
 
   std::vector<int> pending_head;  // per line
   std::vector<Pending> pending;
+  std::vector<std::size_t> unresolved;  // menu ends without a closing '}'
 
   bool wait_pending = false;
   int line = 0;
@@ -567,7 +568,11 @@ struct Compiler {
       addPending(j, code.size());
       u16(0);
     }
-    if (have_end) addPending(end_line, code.size());
+    if (have_end) {
+      addPending(end_line, code.size());
+    } else {
+      unresolved.push_back(code.size());
+    }
     u16(0);
   }
 
@@ -973,6 +978,7 @@ struct Compiler {
       for (const OpenBlock& b : open) patchTarget(b.end_field, last_record_start);
     }
     // Menu targets whose lines were never reached (no closing '}').
+    for (std::size_t field : unresolved) patchTarget(field, last_record_start);
     for (std::size_t l = 0; l < pending_head.size(); ++l) {
       for (int e = pending_head[l]; e >= 0; e = pending[e].next) {
         patchTarget(pending[e].field, last_record_start);
