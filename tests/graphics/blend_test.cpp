@@ -133,7 +133,7 @@ TEST(BlendRow, VectorKernelGivesThePlainBytes) {
                         {130, false, true},  {255, false, true}};
   for (const Case& c : cases) {
     for (int y = 0; y < 9; ++y) {
-      const int n = 60 + y;  // tails of 0 ... 3 pixels
+      const int n = 59 + y;  // tails of 0 ... 3 pixels, within the 67-pixel rows
       std::vector<std::uint8_t> a(dst0.pixels.begin() + y * 67 * 4,
                                   dst0.pixels.begin() + (y * 67 + n) * 4);
       std::vector<std::uint8_t> b = a;
