@@ -27,6 +27,7 @@ std::size_t memRead(void* ptr, std::size_t size, std::size_t count, void* source
   if (size == 0) return 0;
   const std::size_t left = r->data->size() - r->pos;
   const std::size_t n = std::min(count, left / size);
+  if (n == 0) return 0;
   std::memcpy(ptr, r->data->data() + r->pos, n * size);
   r->pos += n * size;
   return n;

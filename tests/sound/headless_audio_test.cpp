@@ -118,3 +118,32 @@ TEST(WavFile, ReadsWhatItWritesAndRefusesDamage) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(AudioDevice, WithoutADeviceTheMixerStillAdvances) {
+  MixerState m;
+  const int h = mixerPlay(m, testing::constant(44100, 2, 4410, 100), {});
+  AudioDevice d;  // never opened: the player runs silently
+  for (int i = 0; i < 6; ++i) pumpAudio(d, m, 16);
+  EXPECT_TRUE(mixerPlaying(m, h));  // 96 ms of 100
+  pumpAudio(d, m, 16);
+  EXPECT_FALSE(mixerPlaying(m, h));
+  EXPECT_EQ(m.frames_mixed, 112u * 44100 / 1000);
+}
+
+TEST(AudioDevice, QueuesAheadOnAnOpenDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MixerState m;
+  AudioDevice d;
+  if (openAudioDevice(d)) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  pumpAudio(d, m, 16);
+  EXPECT_GE(m.frames_mixed, static_cast<std::uint64_t>(kMixRate * kQueueAheadMs / 1000) - 1);
+  EXPECT_LE(m.frames_mixed, static_cast<std::uint64_t>(kMixRate * kQueueAheadMs / 1000));
+  closeAudioDevice(d);
+  EXPECT_FALSE(d.open);
+}
+
+}  // namespace
+}  // namespace velm
