@@ -67,8 +67,10 @@ Bytes runLengthEncode(std::span<const std::uint8_t> in);
 void deltaEncode(std::uint8_t* data, std::size_t size);
 
 struct PictureEncodeOptions {
-  // -1: try every combination of the delta and run-length passes and keep
-  // the smallest; otherwise exactly these flags (0x80 and/or 0x40).
+  // -1: try the combinations of the delta and run-length passes and keep
+  // the smallest (a run-length pass that removes less than a tenth of the
+  // bytes is not tried further); otherwise exactly these flags (0x80 and/or
+  // 0x40).
   int flags = -1;
 };
 

@@ -16,7 +16,7 @@ constexpr std::size_t kWindow = 16384;
 constexpr std::size_t kMaxMatch = 4096;
 constexpr int kHashBits = 16;
 constexpr std::size_t kChainMask = 32767;  // prev[] holds two windows
-constexpr int kMaxChain = 24;
+constexpr int kMaxChain = 16;
 constexpr std::size_t kGoodEnough = 256;  // stop searching at a match this long
 
 inline std::uint32_t hash3(const std::uint8_t* p) {
@@ -329,6 +329,10 @@ std::optional<Bytes> encodePicture(const Picture& picture, std::string& error,
     Bytes run_length;
     if (flags & kPictureRunLengthFlag) {
       run_length = runLengthEncode(stage);
+      // In automatic mode a run-length pass that removes less than a tenth
+      // of the bytes is not worth an LZ pass of its own: the LZ stage finds
+      // the same runs, and the pass only adds its token bytes.
+      if (options.flags < 0 && run_length.size() * 10 > stage.size() * 9) continue;
       stage = run_length;
     }
     const std::uint64_t lz_size = stage.size();
