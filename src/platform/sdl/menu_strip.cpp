@@ -188,7 +188,8 @@ bool MenuStrip::release(int x, int y) {
   if (open_ >= 0) {
     int row = rowAt(x, y);
     if (row >= 0) {
-      const auto& item = items_[static_cast<std::size_t>(open_)].children[static_cast<std::size_t>(row)];
+      const auto& item =
+          items_[static_cast<std::size_t>(open_)].children[static_cast<std::size_t>(row)];
       if (item.enabled) {
         choose(item.label);
         close();

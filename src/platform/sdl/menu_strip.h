@@ -24,12 +24,12 @@ struct MenuRect {
 class MenuStrip {
  public:
   // Fixed metrics in window pixels.
-  static constexpr int kHeight = 20;          // the strip, its bottom line included
-  static constexpr int kLabelPadding = 8;     // each side of a top-level label
-  static constexpr int kItemHeight = 22;      // one row of a drop-down list
-  static constexpr int kItemLeft = 28;        // text start inside a drop-down row
-  static constexpr int kItemRight = 24;       // room after the longest text
-  static constexpr int kListPadding = 3;      // above the first and below the last row
+  static constexpr int kHeight = 20;       // the strip, its bottom line included
+  static constexpr int kLabelPadding = 8;  // each side of a top-level label
+  static constexpr int kItemHeight = 22;   // one row of a drop-down list
+  static constexpr int kItemLeft = 28;     // text start inside a drop-down row
+  static constexpr int kItemRight = 24;    // room after the longest text
+  static constexpr int kListPadding = 3;   // above the first and below the last row
   static constexpr int kListMinWidth = 120;
 
   struct Item {
@@ -89,10 +89,10 @@ class MenuStrip {
   std::function<int(const std::string&)> text_width_;
   std::vector<Item> items_;
   std::vector<std::string> chosen_;
-  int open_ = -1;        // top-level item whose list is open
-  int hover_top_ = -1;   // label under the pointer
-  int hover_row_ = -1;   // row of the open list under the pointer
-  int pressed_top_ = -1; // label without a list pressed and not yet released
+  int open_ = -1;          // top-level item whose list is open
+  int hover_top_ = -1;     // label under the pointer
+  int hover_row_ = -1;     // row of the open list under the pointer
+  int pressed_top_ = -1;   // label without a list pressed and not yet released
   bool tracking_ = false;  // a press was taken; its release belongs to the menu
   bool dirty_ = true;
   mutable bool laid_out_ = false;

@@ -176,7 +176,8 @@ constexpr ScancodeMapping kMappings[] = {
 constexpr std::array<short, SDL_NUM_SCANCODES> buildLookup() {
   std::array<short, SDL_NUM_SCANCODES> t{};
   for (auto& v : t) v = -1;
-  for (const auto& m : kMappings) t[static_cast<std::size_t>(m.sdl)] = static_cast<short>(m.direct_input);
+  for (const auto& m : kMappings)
+    t[static_cast<std::size_t>(m.sdl)] = static_cast<short>(m.direct_input);
   return t;
 }
 

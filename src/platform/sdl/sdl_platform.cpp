@@ -109,8 +109,8 @@ class SdlPlatform final : public Platform {
       return false;
     }
     Uint32 flags = SDL_WINDOW_SHOWN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h, flags);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               flags);
     if (window_ == nullptr) {
       std::fprintf(stderr, "velm: SDL cannot create the window: %s\n", SDL_GetError());
       return true;
@@ -280,9 +280,7 @@ class SdlPlatform final : public Platform {
   }
 
  private:
-  PictureArea area() const {
-    return PictureArea{mode_.width, mode_.height, MenuStrip::kHeight};
-  }
+  PictureArea area() const { return PictureArea{mode_.width, mode_.height, MenuStrip::kHeight}; }
 
   int displayIndex() const {
     int i = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
@@ -317,7 +315,8 @@ class SdlPlatform final : public Platform {
         back_.pixels.size() < static_cast<std::size_t>(back_.width) * back_.height * 4) {
       return false;
     }
-    if (picture_tex_ != nullptr && picture_tex_w_ == back_.width && picture_tex_h_ == back_.height) {
+    if (picture_tex_ != nullptr && picture_tex_w_ == back_.width &&
+        picture_tex_h_ == back_.height) {
       return true;
     }
     if (picture_tex_ != nullptr) SDL_DestroyTexture(picture_tex_);

@@ -23,8 +23,7 @@ double scaleForWindow(const PictureArea& area, int width, int height) {
   return std::max(kMinimumScale, std::min(sx, sy));
 }
 
-Placement placePicture(const PictureArea& area, int window_width, int window_height,
-                       double scale) {
+Placement placePicture(const PictureArea& area, int window_width, int window_height, double scale) {
   Placement p;
   p.scale = scale;
   p.width = scaled(area.picture_width, scale);

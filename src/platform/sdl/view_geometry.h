@@ -5,9 +5,9 @@
 namespace velm {
 
 struct PictureArea {
-  int picture_width = 0;   // the picture's own size
+  int picture_width = 0;  // the picture's own size
   int picture_height = 0;
-  int strip_height = 0;    // menu strip above the picture; 0 when none is shown
+  int strip_height = 0;  // menu strip above the picture; 0 when none is shown
 };
 
 struct Placement {
@@ -27,8 +27,7 @@ inline constexpr double kMinimumScale = 0.05;
 double scaleForWindow(const PictureArea& area, int width, int height);
 
 // The picture at `scale`, centred in the part of the window below the strip.
-Placement placePicture(const PictureArea& area, int window_width, int window_height,
-                       double scale);
+Placement placePicture(const PictureArea& area, int window_width, int window_height, double scale);
 
 // Client coordinates (picture pixels, origin at the picture's top left) of a
 // window position; positions above or left of the picture are negative.

@@ -34,7 +34,8 @@ std::vector<std::uint32_t> drawWindowIcon() {
       double a = coverage(box);
       // The letter: two strokes meeting at the bottom.
       double v = std::min(segmentDistance(px, py, 8.0, 8.0, 16.0, 25.0),
-                          segmentDistance(px, py, 24.0, 8.0, 16.0, 25.0)) - 2.2;
+                          segmentDistance(px, py, 24.0, 8.0, 16.0, 25.0)) -
+                 2.2;
       double w = coverage(v);
       // Indigo deepening towards the bottom, blended with white by the letter.
       double shade = py / kIconSize;
@@ -42,7 +43,9 @@ std::vector<std::uint32_t> drawWindowIcon() {
       r += (255 - r) * w;
       g += (255 - g) * w;
       b += (255 - b) * w;
-      auto c = [](double c) { return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 255.0))); };
+      auto c = [](double c) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 255.0)));
+      };
       pixels[static_cast<std::size_t>(y) * kIconSize + x] =
           (c(a * 255) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
     }
