@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "graphics/catalogue_pictures.h"
 #include "graphics/pixels.h"
 #include "test_images.h"
 
@@ -274,6 +275,21 @@ TEST_F(PictureStoreTest, RenderPictureByName) {
   const int count = store.count;
   EXPECT_NE(renderPictureByName(store, canvas, context, rules, "", 2, 2), -1);
   EXPECT_EQ(store.count, count);
+}
+
+TEST(CataloguePictures, DecodedPicturesBecomeImagesWhenWellFormed) {
+  Picture picture;
+  picture.width = 2;
+  picture.height = 1;
+  picture.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::optional<Image> image = imageFromPicture(picture);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(pixelAt(*image, 1, 0), makePixel(7, 6, 5, 8));
+  picture.pixels.pop_back();
+  EXPECT_FALSE(imageFromPicture(picture));
+  picture.pixels.push_back(0);
+  picture.width = 0;
+  EXPECT_FALSE(imageFromPicture(picture));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "graphics/catalogue_pictures.h"
+
+#include <utility>
+
+namespace velm {
+
+std::optional<Image> imageFromPicture(Picture picture) {
+  Image image;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.format = PixelFormat::kBgra32;
+  image.pixels = std::move(picture.pixels);
+  if (!wellFormed(image)) return std::nullopt;
+  return image;
+}
+
+PictureLoader catalogueLoader(const ArchiveCatalogue& catalogue,
+                              std::vector<std::string>& reports) {
+  return [&catalogue, &reports](const std::string& name) -> std::optional<Image> {
+    std::optional<Picture> picture = readPicture(catalogue, name, reports);
+    if (!picture) return std::nullopt;
+    return imageFromPicture(std::move(*picture));
+  };
+}
+
+}  // namespace velm

@@ -1,0 +1,21 @@
+// The picture store's loader over the archive catalogue: decodes pictures
+// with readPicture and hands them over as in-memory images.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive/catalogue.h"
+#include "graphics/picture_store.h"
+
+namespace velm {
+
+// A loader that reads from the catalogue; damaged entries are reported to
+// `reports`. Both must outlive the loader.
+PictureLoader catalogueLoader(const ArchiveCatalogue& catalogue, std::vector<std::string>& reports);
+
+// A decoded archive picture as an in-memory image; nullopt when its size or
+// pixel count is not one the engine draws.
+std::optional<Image> imageFromPicture(Picture picture);
+
+}  // namespace velm
