@@ -36,9 +36,19 @@ constexpr FontAlias kFontAliases[] = {
     {"Meiryo", "IPAGothic"},
 };
 
-// Load flags: outlines only (embedded bitmaps have no grey levels) with the
-// light auto-hinter, which keeps the shapes of the Japanese glyphs smooth.
-constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
+// Load flags: outlines only (embedded bitmaps have no grey levels), hinted by
+// the font's own instructions as the Windows rasteriser does. The auto-hinter
+// is never used: it costs twice the time of the whole rest of the atlas, and
+// a face without instructions is simply drawn unhinted.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT;
+
+// A fontconfig configuration of our own for one lookup, released after it:
+// the library's shared default configuration would live (and hold memory)
+// until the process ends.
+struct FcConfigDeleter {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+using FcConfigPtr = std::unique_ptr<FcConfig, FcConfigDeleter>;
 
 bool containsDoubleByte(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); i += charLength(s, i)) {
@@ -85,7 +95,8 @@ std::optional<FontFile> resolveFont(std::string_view cp932_name, bool bold) {
     if (!utf8) return std::nullopt;
     family = *utf8;
   }
-  if (!FcInit()) return std::nullopt;
+  FcConfigPtr config(FcInitLoadConfigAndFonts());
+  if (!config) return std::nullopt;
 
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
@@ -95,10 +106,10 @@ std::optional<FontFile> resolveFont(std::string_view cp932_name, bool bold) {
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config.get(), pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config.get(), pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return std::nullopt;
 
@@ -123,7 +134,8 @@ std::optional<FontFile> resolveFont(std::string_view cp932_name, bool bold) {
 
 std::vector<std::string> installedFonts() {
   std::vector<std::string> names;
-  if (!FcInit()) return names;
+  FcConfigPtr config(FcInitLoadConfigAndFonts());
+  if (!config) return names;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
   if (!pattern || !objects) {
@@ -132,7 +144,7 @@ std::vector<std::string> installedFonts() {
     return names;
   }
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcFontSet* set = FcFontList(config.get(), pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   if (!set) return names;
