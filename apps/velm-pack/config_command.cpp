@@ -214,11 +214,21 @@ std::string quoteToml(std::string_view utf8) {
   for (char ch : utf8) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char buf[8];
@@ -324,11 +334,10 @@ int dumpConfig(const std::string& path) {
     return 1;
   }
   if (bytes->size() != kConfigFileSize) {
-    std::fprintf(stderr,
-                 "velm-pack config: note: %s has %zu bytes, not %zu; the engine reads %s\n",
-                 path.c_str(), bytes->size(), kConfigFileSize,
-                 bytes->size() < kConfigFileSize ? "the missing bytes as zero"
-                                                 : "only the first 2048");
+    std::fprintf(
+        stderr, "velm-pack config: note: %s has %zu bytes, not %zu; the engine reads %s\n",
+        path.c_str(), bytes->size(), kConfigFileSize,
+        bytes->size() < kConfigFileSize ? "the missing bytes as zero" : "only the first 2048");
   }
   const EngineConfig config = parseEngineConfig(*bytes);
   DescriptionWriter writer;

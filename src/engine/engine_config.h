@@ -166,10 +166,10 @@ struct SliderArrows {
 
 struct EngineConfig {
   // Texts, code page 932, each at most its field's width.
-  std::string game_name;         // 64 bytes; default of the registry key
-  std::string game_title;        // 64 bytes; window title, default registry section
-  std::string registry_key;      // 32 bytes; as stored (may be empty)
-  std::string registry_section;  // 32 bytes; as stored (may be empty)
+  std::string game_name;                       // 64 bytes; default of the registry key
+  std::string game_title;                      // 64 bytes; window title, default registry section
+  std::string registry_key;                    // 32 bytes; as stored (may be empty)
+  std::string registry_section;                // 32 bytes; as stored (may be empty)
   std::array<std::string, 4> default_names{};  // 16 bytes each
   std::string reserved_text;                   // 128 bytes, not used
 
@@ -234,8 +234,8 @@ Bytes encodeEngineConfig(const EngineConfig& config);
 // What reading the configuration gives the rest of start-up besides the
 // EngineConfig record.
 struct EngineConfigLoad {
-  int names_changed = 0;   // 1 when a registry name differs from its default
-  int font_size = 0;       // message text size
+  int names_changed = 0;         // 1 when a registry name differs from its default
+  int font_size = 0;             // message text size
   std::string registry_key;      // effective key (under "Software\\")
   std::string registry_section;  // effective section
   // First-run settings; the persistent data may replace them later.

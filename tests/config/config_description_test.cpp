@@ -115,7 +115,7 @@ default_volumes = [255, 128]
   ASSERT_EQ(file->size(), kConfigFileSize);
   EngineConfig c = parseEngineConfig(*file);
   EXPECT_EQ(c.game_name, "Demo");
-  EXPECT_EQ(c.game_title, "\x83\x66\x83\x82");       // デモ in code page 932
+  EXPECT_EQ(c.game_title, "\x83\x66\x83\x82");        // デモ in code page 932
   EXPECT_EQ(c.default_names[0], "\x91\xBE\x98\x59");  // 太郎
   EXPECT_EQ(c.screen_width, 960);
   EXPECT_EQ(c.screen_height, 540);
@@ -145,12 +145,14 @@ TEST_F(ConfigDescription, BadDescriptionsAreErrorsNamingLineAndKey) {
       {"unknown key", "[game]\nname = \"a\"\nnmae = \"b\"\n", ":3: game.nmae: unknown key"},
       {"unknown table", "[games]\nname = \"a\"\n", ":1: games: unknown table"},
       {"group is not a table", "game = 3\n", ":1: game: expected a table"},
-      {"byte out of range", "[font]\nsize = 256\n", ":2: font.size: value 256 is outside 0 ... 255"},
+      {"byte out of range", "[font]\nsize = 256\n",
+       ":2: font.size: value 256 is outside 0 ... 255"},
       {"negative byte", "[font]\n\nkind = -1\n", ":3: font.kind"},
       {"s16 out of range", "[window_a]\ncharWidth = 40000\n", ":2: window_a.charWidth"},
       {"u16 list element", "[sound]\nmusic_loop_starts = [1, 70000]\n",
        ":2: sound.music_loop_starts[1]"},
-      {"wrong type", "[picture]\nsize_code = \"3\"\n", ":2: picture.size_code: expected an integer"},
+      {"wrong type", "[picture]\nsize_code = \"3\"\n",
+       ":2: picture.size_code: expected an integer"},
       {"float", "[picture]\nsize_code = 3.0\n", ":2: picture.size_code: expected an integer"},
       {"text too long", "[game]\ndefault_name1 = \"あいうえおかきくけ\"\n",
        ":2: game.default_name1: the text takes 18 bytes"},
@@ -170,8 +172,7 @@ TEST_F(ConfigDescription, BadDescriptionsAreErrorsNamingLineAndKey) {
     std::string err;
     auto file = build(c.desc, &err);
     EXPECT_FALSE(file.has_value()) << c.what;
-    EXPECT_NE(err.find(c.want_in_error), std::string::npos)
-        << c.what << ": got \"" << err << "\"";
+    EXPECT_NE(err.find(c.want_in_error), std::string::npos) << c.what << ": got \"" << err << "\"";
   }
 }
 

@@ -1,10 +1,11 @@
+#include "engine/engine_config.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
 #include "config/config_fixtures.h"
-#include "engine/engine_config.h"
 #include "platform/registry.h"
 
 namespace velm {
@@ -21,8 +22,8 @@ TEST(EngineConfig, PictureSizeBySizeCode) {
     int code, custom_w, custom_h, want_w, want_h;
   };
   const Case cases[] = {
-      {0, 999, 999, 640, 480},      {1, 999, 999, 800, 600},   {2, 999, 999, 1024, 768},
-      {3, 100, 200, 1280, 720},     {4, 320, 240, 320, 240},   {7, 1920, 1080, 1920, 1080},
+      {0, 999, 999, 640, 480},     {1, 999, 999, 800, 600}, {2, 999, 999, 1024, 768},
+      {3, 100, 200, 1280, 720},    {4, 320, 240, 320, 240}, {7, 1920, 1080, 1920, 1080},
       {255, 1366, 768, 1366, 768},
   };
   for (const Case& c : cases) {
@@ -44,11 +45,10 @@ TEST(EngineConfig, SpriteBaselineIsPercentOfPictureHeight) {
     int code, custom_h, percent, want;
   };
   const Case cases[] = {
-      {0, 0, 90, 432},     // 90 % of 480
-      {3, 0, 55, 396},     // 55 % of 720, whatever 514 holds
-      {4, 601, 33, 198},   // 19833 / 100 truncates
-      {0, 0, 0, 0},
-      {0, 0, 255, 1224},   // the byte is not capped at 100
+      {0, 0, 90, 432},                       // 90 % of 480
+      {3, 0, 55, 396},                       // 55 % of 720, whatever 514 holds
+      {4, 601, 33, 198},                     // 19833 / 100 truncates
+      {0, 0, 0, 0},      {0, 0, 255, 1224},  // the byte is not capped at 100
   };
   for (const Case& c : cases) {
     Bytes f = blankFile();
@@ -65,13 +65,12 @@ TEST(EngineConfig, TextFieldsStopAtZeroOrTheirWidth) {
   Bytes f = blankFile();
   // Default name 0 fills its 16 bytes exactly ("あいうえおかきく"), default
   // name 1 follows at once: name 0 must be taken whole and not run on.
-  const std::string sixteen =
-      "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD";
+  const std::string sixteen = "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD";
   ASSERT_EQ(sixteen.size(), 16u);
   putText(f, 192, sixteen);
   putText(f, 208, "Bob");
-  putText(f, 212, "junk");  // after Bob's zero at 211, inside name 1
-  const std::string title(64, 'T');                // fills the title, key follows
+  putText(f, 212, "junk");           // after Bob's zero at 211, inside name 1
+  const std::string title(64, 'T');  // fills the title, key follows
   putText(f, 64, title);
   putText(f, 128, "KEY");
   putText(f, 0, "Game");
@@ -322,8 +321,8 @@ TEST(EngineConfig, ControlEnableRules) {
     int n;
     bool want;
   };
-  const Case cases[] = {{1, true},  {2, false},  {3, false}, {33, false}, {34, true},
-                        {35, false}, {72, true}, {73, true},  {82, true},  {81, false},
+  const Case cases[] = {{1, true},   {2, false},  {3, false}, {33, false}, {34, true},
+                        {35, false}, {72, true},  {73, true}, {82, true},  {81, false},
                         {0, false},  {83, false}, {-1, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(configControlEnabled(ct, c.n), c.want) << "control " << c.n;

@@ -1,3 +1,5 @@
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,7 +7,6 @@
 #include <random>
 
 #include "platform/files.h"
-#include "platform/registry.h"
 
 namespace velm {
 namespace {
@@ -37,20 +38,22 @@ TEST(RegistryFile, ParsesOddInput) {
       {"no final newline", "[Software\\G\\S]\nFONT = x", "Software\\G\\S", "FONT", "x", false},
       {"comments", "# c\n; c\n[Software\\G\\S]\n  # FONT = no\nFONT = yes\n", "Software\\G\\S",
        "FONT", "yes", false},
-      {"equals inside the value", "[Software\\G\\S]\nFONT = a=b\n", "Software\\G\\S", "FONT",
-       "a=b", false},
+      {"equals inside the value", "[Software\\G\\S]\nFONT = a=b\n", "Software\\G\\S", "FONT", "a=b",
+       false},
       {"case of names and paths", "[software\\g\\s]\nfont = x\n", "Software\\G\\S", "FONT", "x",
        false},
       {"later line wins", "[Software\\G\\S]\nFONT = a\nFONT = b\n", "Software\\G\\S", "FONT", "b",
        false},
-      {"repeated section adds up", "[Software\\G\\S]\nA = 1\n[Other]\nFONT = no\n[Software\\G\\S]\n"
-       "FONT = z\n", "Software\\G\\S", "A", "1", false},
+      {"repeated section adds up",
+       "[Software\\G\\S]\nA = 1\n[Other]\nFONT = no\n[Software\\G\\S]\n"
+       "FONT = z\n",
+       "Software\\G\\S", "A", "1", false},
       {"other section not read", "[Software\\G\\T]\nFONT = x\n", "Software\\G\\S", "FONT",
        std::nullopt, false},
       {"value before any section", "FONT = x\n[Software\\G\\S]\n", "Software\\G\\S", "FONT",
        std::nullopt, true},
-      {"unclosed header drops its values", "[Software\\G\\S\nFONT = x\n", "Software\\G\\S",
-       "FONT", std::nullopt, true},
+      {"unclosed header drops its values", "[Software\\G\\S\nFONT = x\n", "Software\\G\\S", "FONT",
+       std::nullopt, true},
       {"line without equals", "[Software\\G\\S]\nFONT x\nCDDir = d\n", "Software\\G\\S", "CDDir",
        "d", true},
       {"empty name", "[Software\\G\\S]\n = x\nFONT = y\n", "Software\\G\\S", "FONT", "y", true},
@@ -152,9 +155,15 @@ TEST(RegistryFuzz, MutatedTextNeverBreaksTheParser) {
       std::size_t at = rng() % (t.size() + 1);
       char ch = rng() % 2 ? alphabet[rng() % (sizeof alphabet - 1)] : static_cast<char>(rng());
       switch (rng() % 3) {
-        case 0: t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), ch); break;
-        case 1: if (at < t.size()) t[at] = ch; break;
-        default: if (at < t.size()) t.erase(at, 1 + rng() % 4); break;
+        case 0:
+          t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), ch);
+          break;
+        case 1:
+          if (at < t.size()) t[at] = ch;
+          break;
+        default:
+          if (at < t.size()) t.erase(at, 1 + rng() % 4);
+          break;
       }
     }
     Registry reg = parseRegistry(t);
