@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -158,7 +159,12 @@ bool loadAtlasCache(const std::string& path, const AtlasCacheKey& key, GlyphAtla
   if (std::memcmp(expected.data(), fixed, kFixedHeader) != 0 || stored_path != key.font_path) {
     return true;
   }
-  std::vector<std::uint8_t> data(payload);
+  AtlasBytes data;
+  try {
+    data.resize(payload);
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
   if (std::fread(data.data(), 1, payload, file.get()) != payload) return true;
   if (std::fgetc(file.get()) != EOF) return true;  // trailing bytes: not a file we wrote
   if (checksum(data.data(), payload) != stored_sum) return true;
@@ -174,9 +180,13 @@ bool saveAtlasCache(const std::string& path, const AtlasCacheKey& key, const Gly
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) return true;
-  Bytes file = headerFor(key, atlas.data.size(), checksum(atlas.data.data(), atlas.data.size()));
-  file.insert(file.end(), atlas.data.begin(), atlas.data.end());
-  return writeFileAtomic(path, file);
+  try {
+    Bytes file = headerFor(key, atlas.data.size(), checksum(atlas.data.data(), atlas.data.size()));
+    file.insert(file.end(), atlas.data.begin(), atlas.data.end());
+    return writeFileAtomic(path, file);
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
 }
 
 bool renderGlyphCache(GlyphAtlas& atlas, int glyph_cell, const FontChoice& font,

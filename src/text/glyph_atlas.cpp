@@ -1,9 +1,13 @@
 // The glyph atlas: cell numbering, building one cell (placement and the four
 // halo filter passes) and rendering the whole repertoire, on one or more
 // threads.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -37,10 +41,39 @@ bool isRenderedCode(unsigned code) {
   return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF);
 }
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+void* allocateAtlasMemory(std::size_t bytes) {
+  if (bytes >= kHugePage) {
+    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+      ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refusal changes nothing
+      return p;
+    }
+    throw std::bad_alloc();
+  }
+  return ::operator new(bytes);
+}
+
+void releaseAtlasMemory(void* p, std::size_t bytes) {
+  if (bytes >= kHugePage) {
+    std::free(p);
+  } else {
+    ::operator delete(p);
+  }
+}
+
 void makeAtlas(GlyphAtlas& atlas, int cell) {
   cell = clampGlyphCell(cell);
   atlas.cell = cell;
-  atlas.data.assign(static_cast<std::size_t>(2) * cell * cell * kGlyphCells, 0);
+  try {
+    atlas.data.assign(static_cast<std::size_t>(2) * cell * cell * kGlyphCells, 0);
+  } catch (const std::bad_alloc&) {
+    // No memory for the atlas: it stays empty and text draws nothing.
+    atlas.data = AtlasBytes();
+  }
 }
 
 // ------------------------------------------------------------- halo filter

@@ -24,12 +24,34 @@ namespace velm {
 
 inline constexpr int kGlyphCells = 9264;
 
+// Memory for the atlas (tens of megabytes): blocks of 2 MiB and more are
+// asked for in transparent huge pages where the system offers them, which
+// spares thousands of page faults when the atlas is first filled.
+void* allocateAtlasMemory(std::size_t bytes);
+void releaseAtlasMemory(void* p, std::size_t bytes);
+
+template <typename T>
+struct AtlasAllocator {
+  using value_type = T;
+  AtlasAllocator() = default;
+  template <typename U>
+  AtlasAllocator(const AtlasAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocateAtlasMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { releaseAtlasMemory(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const AtlasAllocator<U>&) const {
+    return true;
+  }
+};
+
+using AtlasBytes = std::vector<std::uint8_t, AtlasAllocator<std::uint8_t>>;
+
 // 9264 cells of 2 * cell * cell bytes: cell k starts at byte 2 * cell * cell
 // * k; its first cell * cell bytes are the glyph plane (brightness, row by
 // row), the next cell * cell bytes the halo plane (alpha).
 struct GlyphAtlas {
   int cell = 0;  // glyph_cell: the side of a cell in pixels
-  std::vector<std::uint8_t> data;
+  AtlasBytes data;
 };
 
 // The cell of a character code (single byte, or lead * 256 + trail), or -1
@@ -46,7 +68,8 @@ inline constexpr int kMinGlyphCell = 3;
 inline constexpr int kMaxGlyphCell = 128;
 int clampGlyphCell(int glyph_cell);
 
-// Makes a zero-filled atlas with cells of the given side (clamped).
+// Makes a zero-filled atlas with cells of the given side (clamped). Without
+// memory for it the atlas is left empty (data.size() 0) and draws nothing.
 void makeAtlas(GlyphAtlas& atlas, int cell);
 
 // Builds one cell from a rendered glyph: clears both planes, places the grey
