@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace velm {
@@ -109,7 +109,7 @@ inline void blend4(std::uint8_t* dst, __m128i s, __m128i e) {
 
 }  // namespace
 
-void blendRowVector(std::uint8_t* dst, const std::uint8_t* src, int n, const BlendSpan& span) {
+void blendRowSse2(std::uint8_t* dst, const std::uint8_t* src, int n, const BlendSpan& span) {
   const __m128i opacity = _mm_set1_epi32(span.opacity);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -132,7 +132,7 @@ void blendRowVector(std::uint8_t* dst, const std::uint8_t* src, int n, const Ble
   }
 }
 
-void compositeRowVector(std::uint8_t* dst, const std::uint8_t* src, int n) {
+void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* src, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i max = _mm_set1_epi16(255);
   const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -159,7 +159,130 @@ void compositeRowVector(std::uint8_t* dst, const std::uint8_t* src, int n) {
   if (i < n) compositeRowPlain(dst + 4 * i, src + 4 * i, n - i);
 }
 
-#else  // no SSE2: the plain kernels serve for both
+namespace {
+
+// Eight pixels at a time where the processor has AVX2; the same arithmetic
+// as the SSE2 kernels, lane for lane (unpacking and packing stay within each
+// 128-bit half, so the pixel order is kept).
+#define VELM_AVX2 __attribute__((target("avx2")))
+
+VELM_AVX2 inline __m256i div255x16Avx(__m256i v) {
+  const __m256i t = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+VELM_AVX2 inline __m256i div255x32Avx(__m256i v) {
+  const __m256i t = _mm256_add_epi32(v, _mm256_set1_epi32(128));
+  return _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+}
+
+VELM_AVX2 inline __m256i spreadBytesAvx(__m256i e) {
+  const __m256i two = _mm256_or_si256(e, _mm256_slli_epi32(e, 8));
+  return _mm256_or_si256(two, _mm256_slli_epi32(two, 16));
+}
+
+VELM_AVX2 void blendRowAvx2(std::uint8_t* dst, const std::uint8_t* src, int n,
+                            const BlendSpan& span) {
+  const __m256i opacity = _mm256_set1_epi32(span.opacity);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i max = _mm256_set1_epi16(255);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    __m256i e = span.transparent ? _mm256_srli_epi32(s, 24) : _mm256_set1_epi32(255);
+    if (span.opacity != 255) e = div255x32Avx(_mm256_mullo_epi16(e, opacity));
+    if (span.rule != nullptr) {
+      const std::uint8_t* lut = span.rule_opacity;
+      const std::uint8_t* m = span.rule + i;
+      const __m256i r = _mm256_setr_epi32(lut[m[0]], lut[m[1]], lut[m[2]], lut[m[3]], lut[m[4]],
+                                          lut[m[5]], lut[m[6]], lut[m[7]]);
+      e = div255x32Avx(_mm256_mullo_epi16(e, r));
+    }
+    s = _mm256_or_si256(s, alpha);
+    std::uint8_t* d_ptr = dst + 4 * i;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(e, _mm256_set1_epi32(255))) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_ptr), s);
+      continue;
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(e, zero)) == -1) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d_ptr));
+    const __m256i e8 = spreadBytesAvx(e);
+    const __m256i e_lo = _mm256_unpacklo_epi8(e8, zero);
+    const __m256i e_hi = _mm256_unpackhi_epi8(e8, zero);
+    const __m256i lo = div255x16Avx(_mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), e_lo),
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(max, e_lo))));
+    const __m256i hi = div255x16Avx(_mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), e_hi),
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(max, e_hi))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_ptr), _mm256_packus_epi16(lo, hi));
+  }
+  if (i < n) {
+    BlendSpan rest = span;
+    if (rest.rule != nullptr) rest.rule += i;
+    blendRowSse2(dst + 4 * i, src + 4 * i, n - i, rest);
+  }
+}
+
+VELM_AVX2 void compositeRowAvx2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i max = _mm256_set1_epi16(255);
+  const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i));
+    const __m256i a8 = spreadBytesAvx(_mm256_srli_epi32(s, 24));
+    const __m256i a_lo = _mm256_unpacklo_epi8(a8, zero);
+    const __m256i a_hi = _mm256_unpackhi_epi8(a8, zero);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_sub_epi16(max, a_lo), _mm256_unpacklo_epi8(d, zero)),
+            _mm256_mullo_epi16(a_lo, _mm256_unpacklo_epi8(s, zero))),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_sub_epi16(max, a_hi), _mm256_unpackhi_epi8(d, zero)),
+            _mm256_mullo_epi16(a_hi, _mm256_unpackhi_epi8(s, zero))),
+        8);
+    const __m256i mixed = _mm256_packus_epi16(lo, hi);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(dst + 4 * i),
+        _mm256_or_si256(_mm256_andnot_si256(alpha_mask, mixed), _mm256_and_si256(alpha_mask, d)));
+  }
+  if (i < n) compositeRowSse2(dst + 4 * i, src + 4 * i, n - i);
+}
+
+bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+}  // namespace
+
+void blendRowVector(std::uint8_t* dst, const std::uint8_t* src, int n, const BlendSpan& span) {
+  if (hasAvx2()) {
+    blendRowAvx2(dst, src, n, span);
+  } else {
+    blendRowSse2(dst, src, n, span);
+  }
+}
+
+void compositeRowVector(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  if (hasAvx2()) {
+    compositeRowAvx2(dst, src, n);
+  } else {
+    compositeRowSse2(dst, src, n);
+  }
+}
+
+#else  // no SSE2: the plain kernels serve for all
+
+void blendRowSse2(std::uint8_t* dst, const std::uint8_t* src, int n, const BlendSpan& span) {
+  blendRowPlain(dst, src, n, span);
+}
+
+void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  compositeRowPlain(dst, src, n);
+}
 
 void blendRowVector(std::uint8_t* dst, const std::uint8_t* src, int n, const BlendSpan& span) {
   blendRowPlain(dst, src, n, span);

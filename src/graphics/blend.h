@@ -61,4 +61,10 @@ void blendRowVector(std::uint8_t* dst, const std::uint8_t* src, int n, const Ble
 void compositeRowPlain(std::uint8_t* dst, const std::uint8_t* src, int n);
 void compositeRowVector(std::uint8_t* dst, const std::uint8_t* src, int n);
 
+// The vectorised kernels use eight pixels at a time where the processor has
+// AVX2 and four (SSE2) otherwise; the four-pixel kernels, named here so the
+// tests can hold them to the plain bytes on any processor.
+void blendRowSse2(std::uint8_t* dst, const std::uint8_t* src, int n, const BlendSpan& span);
+void compositeRowSse2(std::uint8_t* dst, const std::uint8_t* src, int n);
+
 }  // namespace velm

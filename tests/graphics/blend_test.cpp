@@ -137,6 +137,7 @@ TEST(BlendRow, VectorKernelGivesThePlainBytes) {
       std::vector<std::uint8_t> a(dst0.pixels.begin() + y * 67 * 4,
                                   dst0.pixels.begin() + (y * 67 + n) * 4);
       std::vector<std::uint8_t> b = a;
+      std::vector<std::uint8_t> c4 = a;
       BlendSpan span;
       span.opacity = c.opacity;
       span.transparent = c.transparent;
@@ -147,6 +148,8 @@ TEST(BlendRow, VectorKernelGivesThePlainBytes) {
       const std::uint8_t* s = src.pixels.data() + y * 67 * 4;
       blendRowPlain(a.data(), s, n, span);
       blendRowVector(b.data(), s, n, span);
+      blendRowSse2(c4.data(), s, n, span);
+      ASSERT_EQ(a, c4) << "four-pixel kernel, row " << y;
       ASSERT_EQ(a, b) << "opacity " << c.opacity << " transparent " << c.transparent << " rule "
                       << c.rule << " row " << y;
     }
@@ -156,12 +159,15 @@ TEST(BlendRow, VectorKernelGivesThePlainBytes) {
 TEST(CompositeRow, VectorKernelGivesThePlainBytes) {
   const Image src = test::randomImage(131, 4, 5);
   const Image dst0 = test::randomImage(131, 4, 6);
-  for (int n : {0, 1, 3, 4, 5, 128, 131}) {
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 128, 131}) {
     std::vector<std::uint8_t> a(dst0.pixels.begin(), dst0.pixels.begin() + n * 4);
     std::vector<std::uint8_t> b = a;
+    std::vector<std::uint8_t> c4 = a;
     compositeRowPlain(a.data(), src.pixels.data(), n);
     compositeRowVector(b.data(), src.pixels.data(), n);
+    compositeRowSse2(c4.data(), src.pixels.data(), n);
     ASSERT_EQ(a, b) << n;
+    ASSERT_EQ(a, c4) << n;
   }
 }
 
