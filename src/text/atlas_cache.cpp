@@ -7,6 +7,14 @@
 // modification time), the em pixel size, the cell side, bold, the FreeType
 // version and the format version, plus a checksum of the atlas bytes. A file
 // whose header or checksum does not match is ignored and replaced.
+//
+// The atlas bytes have the size and order of the prepared atlas file
+// "_FONTSET.VLM" (cell * cell * 18528 bytes), but that file lays its cell size
+// and font name over the first bytes of the atlas itself (they become the
+// glyph plane of the space character's cell); here the header stands in
+// front instead, and every atlas byte is kept. A game's "_FONTSET.VLM" is
+// not read: the engine always renders with the chosen font or takes its own
+// cache.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
