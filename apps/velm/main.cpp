@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace {
 void usage(std::FILE* out) {
   std::fputs(
       "usage: velm [GAME_DIR]\n"
-      "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS]\n"
+      "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]... [--debug]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
@@ -59,7 +61,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velm: cannot open a window: %s\n", error.c_str());
     return 1;
   }
-  velm::Engine engine(*platform);
+  auto engine_ptr = std::make_unique<velm::Engine>(*platform);
+  velm::Engine& engine = *engine_ptr;
+  options.seed = static_cast<std::uint64_t>(std::time(nullptr));
   engine.options = options;
+  velm::seedRandom(engine.vars, options.seed);
   return velm::runProgram(engine);
 }

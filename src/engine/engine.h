@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/catalogue.h"
 #include "engine/engine_config.h"
 #include "engine/engine_state.h"
 #include "platform/platform.h"
+#include "platform/registry.h"
+#include "script/interpreter/interpreter.h"
+#include "script/interpreter/variables.h"
 
 namespace velm {
 
@@ -18,6 +22,9 @@ struct RunOptions {
   std::string game_dir;   // the game directory ("" = current directory)
   bool debug = false;     // script reports go to stderr
   bool headless = false;
+  // Seed of the script's random numbers; headless runs default to 1 so the
+  // same inputs always give the same frames.
+  std::uint64_t seed = 1;
 };
 
 struct Engine {
@@ -29,9 +36,27 @@ struct Engine {
   RunOptions options;
   EngineState state;
   EngineConfig config;
-  // Interpreter nesting (owned by the interpreter once it arrives).
-  int interp_block_depth = 0;
-  int interp_call_depth = 0;
+  Registry registry;
+  ArchiveCatalogue archives;
+  Variables vars;
+  Interpreter interp;
+
+  // Set at start-up.
+  std::string game_dir;
+  std::string save_dir;
+  std::string temp_dir;
+  std::string alt_data_dir;
+  std::string registry_key;
+  std::string registry_section;
+  std::string font_name;  // the message font (CP932)
+  int font_size = 0;      // message text size
+  int glyph_cell = 0;     // side of a glyph cell: font_size + 16
+  bool startup_failed = false;
+  // Rule lists of "_sprset" and "_bgset", and their composite names.
+  std::vector<std::string> sprite_list;
+  std::vector<std::string> sprite_composites;
+  std::vector<std::string> background_list;
+  std::vector<std::string> background_composites;
   // Messages the engine reported (kept for tests and --debug output).
   std::vector<std::string> reports;
 };

@@ -4,7 +4,11 @@
 // its module's own source when that module arrives.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "archive/script_archive.h"
 
 namespace velm {
 
@@ -21,8 +25,62 @@ void pageBreak(Engine& e);
 void textFrame(Engine& e);
 // Interpreter: 0 = go on, 1 = wait.
 int interpreterStep(Engine& e);
+// System variables of the S bank; an index outside the bank reads 0.
 int systemVariable(Engine& e, int index);
 void setSystemVariable(Engine& e, int index, int value);
+// Finds a compiled script by name (upper case) in the script archives.
+// True = not found.
+bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledScript& out,
+                         std::int32_t& read_base);
+// Called after the variables are reset: values derived from the settings.
+void variablesResetHook(Engine& e);
+// Text: the player-set names in place of their marks.
+std::string substituteNames(Engine& e, const std::string& text);
+void setSpeakerName(Engine& e, const std::string& name, int state);
+void loadTextWindowFrame(Engine& e, int variant);
+// Layers.
+void clearSprites(Engine& e, int transition);
+void setBackground(Engine& e, const std::string& name, int transition);
+void setSprites(Engine& e, int transition);
+void setFace(Engine& e, const std::string& name, int time);
+void setOverlay(Engine& e, const std::string& name, int transition);
+void renderObjectPicture(Engine& e, int number, const std::string& name);
+void releaseObjectDrawables(Engine& e);
+// Transitions and masks: "" releases the mask picture.
+void setMaskPicture(Engine& e, const std::string& name);
+void makeMask(Engine& e, int value);
+// Sound.
+void playVoice(Engine& e, const std::string& name);
+void playSE(Engine& e, const std::string& name);
+void playLoopSE(Engine& e, const std::string& name);
+void stopLoopSE(Engine& e);
+void playMusic(Engine& e, int track);
+void fadeOutMusic(Engine& e, int speed);
+// Choices and click maps.
+void showChoices(Engine& e);
+void showClickMap(Engine& e, const std::string& map_name);
+// Screens and hooks.
+void refreshMenuItems(Engine& e, int mode);
+void openView(Engine& e, int number);
+void endRecollection(Engine& e);
+void titleMapHook(Engine& e);
+void debugScriptChanged(Engine& e);
+// Start-up of the other modules.
+void loadGame(Engine& e, int slot);
+void initSound(Engine& e);
+bool openArchives(Engine& e);  // true = a first volume is missing
+void initMessageWindow(Engine& e);
+void renderGlyphCache(Engine& e);
+// The installed fonts usable for Japanese text (CP932 names).
+std::vector<std::string> installedFonts(Engine& e);
+void initGallery(Engine& e);
+void loadPicture(Engine& e, const std::string& name);
+void restoreGraphics(Engine& e, bool full);
+void initDebugWindow(Engine& e);
+// Platform services: a movie or animation played to its end, a web address
+// handed to the desktop's opener.
+void playAnimation(Engine& e, const std::string& name);
+void openWebAddress(Engine& e, const std::string& address);
 // Composition.
 void composeFrame(Engine& e);
 // Service screens.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "engine/engine.h"
@@ -123,21 +124,69 @@ std::string dumpStateJson(const Engine& e) {
   j.num("mouse_y", s.mouse_y);
   j.num("mouse_buttons", s.mouse_buttons);
   j.str("game_title", e.config.game_title);
-  j.str("current_script", "");
-  j.num("resume_pc", 0);
-  j.num("line_index", 0);
-  j.num("call_depth", 0);
-  j.num("block_depth", 0);
-  j.str("current_text", "");
-  j.key("names");
+  const Interpreter& in = e.interp;
+  j.str("current_script", in.slots[0].current_script);
+  j.num("resume_pc", in.slots[0].resume_pc);
+  j.num("line_index", in.slots[0].line_index);
+  j.num("call_depth", in.call_depth);
+  j.num("block_depth", in.block_depth);
+  j.num("skip_state", in.skip_state);
+  j.num("typing_state", in.typing_state);
+  j.num("read_base", in.read_base);
+  j.num("line_already_read", in.line_already_read);
+  j.str("current_text", in.current_text);
+  j.str("speaker_name", in.speaker_name);
+  j.key("call_names");
   j.out += "[";
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < in.call_depth && i < kCallLevels; ++i) {
     if (i) j.out += ",";
-    jsonString(j.out, "");
+    jsonString(j.out, cp932ToUtf8Lossy(in.call_names[static_cast<std::size_t>(i)]));
   }
   j.out += "]";
-  const std::vector<int> empty;
-  for (const char* bank : {"V", "B", "D", "R", "S", "L", "G", "F", "E"}) j.array(bank, empty);
+  j.key("names");
+  j.out += "[";
+  for (std::size_t i = 0; i < in.name_strings.size(); ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, cp932ToUtf8Lossy(in.name_strings[i]));
+  }
+  j.out += "]";
+  j.key("sprite_names");
+  j.out += "[";
+  for (std::size_t i = 0; i < in.sprite_names.size(); ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, cp932ToUtf8Lossy(in.sprite_names[i]));
+  }
+  j.out += "]";
+  j.key("object_pictures");
+  j.out += "[";
+  for (std::size_t i = 0; i < in.object_picture_names.size(); ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, cp932ToUtf8Lossy(in.object_picture_names[i]));
+  }
+  j.out += "]";
+  j.array("V", e.vars.v);
+  j.array("B", e.vars.b);
+  j.array("D", e.vars.d);
+  j.array("R", e.vars.r);
+  j.array("S", e.vars.s);
+  j.array("L", e.vars.l);
+  j.array("G", e.vars.g);
+  auto flags = [&](const char* k, std::span<const std::uint8_t> bank, int count) {
+    std::vector<int> set;
+    for (int n = 0; n < count; ++n) {
+      if (flagBit(bank, n)) set.push_back(n);
+    }
+    j.array(k, set);
+  };
+  flags("F", e.vars.f, kFCount);
+  flags("E", e.vars.e, kECount);
+  j.key("reports");
+  j.out += "[";
+  for (std::size_t i = 0; i < e.reports.size(); ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, cp932ToUtf8Lossy(e.reports[i]));
+  }
+  j.out += "]";
   return j.finish();
 }
 
@@ -168,6 +217,15 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       if (!value(options.game_dir)) return 2;
     } else if (a == "--input") {
       if (!value(input_path)) return 2;
+    } else if (a == "--seed") {
+      if (!value(v)) return 2;
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0') {
+        std::fprintf(stderr, "velm: bad number for --seed: %s\n", v.c_str());
+        return 2;
+      }
+      options.seed = n;
     } else if (a == "--frames" || a == "--frame-ms") {
       if (!value(v)) return 2;
       char* end = nullptr;
@@ -221,11 +279,13 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   }
   auto absolute = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : joinPath(cwd, p); };
 
-  Engine engine(platform);
+  auto engine_ptr = std::make_unique<Engine>(platform);
+  Engine& engine = *engine_ptr;
   engine.options = options;
   EngineState& s = engine.state;
   s.desktop_width = platform.desktopWidth();
   s.desktop_height = platform.desktopHeight();
+  seedRandom(engine.vars, options.seed);
   if (readEngineConfig(engine)) return 1;
   if (configurePlatform(engine)) return 1;
   buildWindowMenu(engine);
@@ -246,6 +306,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       }
     }
   };
+  if (engine.startup_failed) status = 1;
   while (s.frame_count < frames) {
     int frame = s.frame_count;
     if (!framePass(engine)) break;

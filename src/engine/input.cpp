@@ -309,8 +309,8 @@ bool frameInput(Engine& e) {
     std::string name = scriptNameOfPath(dropped.back());
     returnToStory(e);
     s.scene_state = 1;
-    e.interp_block_depth = 0;
-    e.interp_call_depth = 0;
+    e.interp.block_depth = 0;
+    e.interp.call_depth = 0;
     jumpToScript(e, name, 0);
     p.clearDroppedFiles();
     return true;

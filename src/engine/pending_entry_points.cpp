@@ -11,9 +11,6 @@ bool voicePlaying(Engine&) { return false; }
 void windowButtonsRefresh(Engine&) {}
 void pageBreak(Engine&) {}
 void textFrame(Engine&) {}
-int interpreterStep(Engine&) { return 1; }
-int systemVariable(Engine&, int) { return 0; }
-void setSystemVariable(Engine&, int, int) {}
 void composeFrame(Engine&) {}
 void backlogFrame(Engine&) {}
 void configFrame(Engine&) {}
@@ -27,11 +24,6 @@ void closeView(Engine&) {}
 void closeChoices(Engine&) {}
 void closeClickMap(Engine&) {}
 bool saveGame(Engine&, int) { return false; }
-int settingValue(Engine&, int) { return 0; }
-void jumpToScript(Engine&, const std::string&, int) {}
-bool currentLineRead(Engine&) { return false; }
-int typingState(Engine&) { return 0; }
-void setTypingState(Engine&, int) {}
 void finishTyping(Engine&) {}
 void quickAction(Engine&, int) {}
 bool clickButton(Engine&) { return false; }
@@ -70,5 +62,46 @@ void titleClick(Engine&) {}
 void viewTrack(Engine&) {}
 void viewClick(Engine&) {}
 void viewWheel(Engine&) {}
+
+}  // namespace velm
+
+namespace velm {
+
+void variablesResetHook(Engine&) {}
+std::string substituteNames(Engine&, const std::string& text) { return text; }
+void setSpeakerName(Engine&, const std::string&, int) {}
+void loadTextWindowFrame(Engine&, int) {}
+void clearSprites(Engine&, int) {}
+void setBackground(Engine&, const std::string&, int) {}
+void setSprites(Engine&, int) {}
+void setFace(Engine&, const std::string&, int) {}
+void setOverlay(Engine&, const std::string&, int) {}
+void renderObjectPicture(Engine&, int, const std::string&) {}
+void releaseObjectDrawables(Engine&) {}
+void setMaskPicture(Engine&, const std::string&) {}
+void makeMask(Engine&, int) {}
+void playVoice(Engine&, const std::string&) {}
+void playSE(Engine&, const std::string&) {}
+void playLoopSE(Engine&, const std::string&) {}
+void stopLoopSE(Engine&) {}
+void playMusic(Engine&, int) {}
+void fadeOutMusic(Engine&, int) {}
+void showChoices(Engine& e) { e.state.scene_state = 2; }
+void showClickMap(Engine& e, const std::string&) { e.state.scene_state = 3; }
+void refreshMenuItems(Engine&, int) {}
+void openView(Engine&, int) {}
+void endRecollection(Engine&) {}
+void titleMapHook(Engine&) {}
+void debugScriptChanged(Engine&) {}
+void playAnimation(Engine&, const std::string&) {}
+void loadGame(Engine&, int) {}
+void initSound(Engine&) {}
+void initMessageWindow(Engine&) {}
+void renderGlyphCache(Engine&) {}
+std::vector<std::string> installedFonts(Engine&) { return {}; }
+void initGallery(Engine&) {}
+void loadPicture(Engine&, const std::string&) {}
+void restoreGraphics(Engine&, bool) {}
+void initDebugWindow(Engine&) {}
 
 }  // namespace velm

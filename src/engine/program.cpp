@@ -11,13 +11,18 @@
 #include "engine/startup.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 
 namespace velm {
 
 bool readEngineConfig(Engine& e) {
-  if (!e.options.game_dir.empty() && ::chdir(e.options.game_dir.c_str()) != 0) {
-    std::fprintf(stderr, "velm: cannot enter the game directory %s\n",
-                 e.options.game_dir.c_str());
+  e.registry = loadRegistry(defaultRegistryPath());
+  for (const auto& w : e.registry.warnings) std::fprintf(stderr, "velm: registry: %s\n", w.c_str());
+  // An explicit game directory wins; otherwise the registry's GAME_SET_DIR.
+  std::string dir = e.options.game_dir;
+  if (dir.empty()) dir = gameSetDirectory(e.registry);
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "velm: cannot enter the game directory %s\n", dir.c_str());
     return true;
   }
   std::string path = resolvePathIgnoringCase("_CONFIG.VLM");
@@ -28,9 +33,19 @@ bool readEngineConfig(Engine& e) {
     std::fprintf(stderr, "velm: cannot read the configuration file _CONFIG.VLM in %s\n", cwd);
     return true;
   }
-  e.config = parseEngineConfig(*bytes);
+  EngineConfigLoad load = loadEngineConfig(*bytes, e.registry, e.config);
   e.state.screen_width = e.config.screen_width;
   e.state.screen_height = e.config.screen_height;
+  e.state.names_changed = load.names_changed;
+  e.font_size = load.font_size;
+  e.font_name = e.config.font_name;
+  e.alt_data_dir = e.config.alt_data_dir;
+  e.registry_key = load.registry_key;
+  e.registry_section = load.registry_section;
+  for (std::size_t i = 0; i < e.config.names.size(); ++i) e.interp.name_strings[i] = e.config.names[i];
+  e.vars.g[67] = load.setting_g67;
+  e.vars.g[69] = load.setting_g69;
+  e.vars.g[58] = load.setting_g58;
   return false;
 }
 
@@ -68,7 +83,7 @@ int runProgram(Engine& e) {
   runFrameLoop(e);
   saveGame(e, 0);
   e.platform.closeWindow();
-  return 0;
+  return e.startup_failed ? 1 : 0;
 }
 
 }  // namespace velm

@@ -1,10 +1,45 @@
 #include "engine/startup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "engine/input.h"
 #include "engine/system_texts.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "script/interpreter/command_handlers.h"
+#include "script/interpreter/interpreter.h"
 
 namespace velm {
 
+namespace {
+
+
+constexpr std::int64_t kRequiredVideoMemory = 64ll * 1048576;
+
+// Copies slot 1's string table into a rule list and collects the composite
+// names: the lines from the second on that begin with '#'.
+void loadRuleList(Engine& e, const char* script, std::vector<std::string>& list,
+                  std::vector<std::string>& composites) {
+  list.clear();
+  composites.clear();
+  if (loadScript(e, script, 1)) return;  // a missing rule script is no failure
+  list = e.interp.slots[1].strings;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    if (!list[i].empty() && list[i][0] == '#') composites.push_back(list[i]);
+  }
+}
+
+}  // namespace
+
+void showFatalMessage(Engine& e, const std::string& cp932_text) {
+  e.platform.showErrorBox(cp932_text);
+}
 
 void buildWindowMenu(Engine& e) {
   Platform& p = e.platform;
@@ -18,8 +53,94 @@ void buildWindowMenu(Engine& e) {
 }
 
 void initialiseEngine(Engine& e) {
-  // The subsystems arrive one by one; for now the story state starts running.
-  e.state.scene_state = 1;
+  EngineState& s = e.state;
+  auto fail = [&](const char* message) {
+    showFatalMessage(e, message);
+    s.quit_requested = 1;
+    e.startup_failed = true;
+  };
+
+  // Directories.
+  char cwd[4096] = {0};
+  if (::getcwd(cwd, sizeof cwd) != nullptr) e.game_dir = cwd;
+  e.save_dir = joinPath(e.game_dir, "save");
+  std::string existing = resolvePathIgnoringCase("save");
+  if (directoryExists(existing)) {
+    e.save_dir = joinPath(e.game_dir, existing);
+  } else {
+    ::mkdir("save", 0755);
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  e.temp_dir = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+
+  loadGame(e, 0);
+
+  // Screen mode: holding the left Shift key starts windowed.
+  KeyStates keys{};
+  e.platform.readKeys(keys);
+  if (keys[kKeyLShift] != 0) e.vars.g[60] = 0;
+  if (e.vars.g[60] != 0) {
+    int m = e.vars.g[60];
+    e.vars.g[60] = 0;
+    setScreenMode(e, m);
+  }
+
+  std::int64_t video_memory = e.platform.videoMemoryBytes();
+  if (video_memory >= 0 && video_memory < kRequiredVideoMemory) {
+    fail(kVideoMemoryTooSmall);
+    return;
+  }
+
+  initSound(e);
+  if (openArchives(e)) {
+    fail(kArchivesMissing);
+    return;
+  }
+
+  for (auto& slot : e.interp.slots) {
+    slot = InterpreterSlot{};
+  }
+  if (loadScript(e, "_start", 0)) {
+    fail(kStartScriptMissing);
+    return;
+  }
+
+  initMessageWindow(e);
+  chooseMessageFont(e);
+  renderGlyphCache(e);
+  initGallery(e);
+  loadPicture(e, "");
+  restoreGraphics(e, false);
+  s.scene_state = 1;
+  resetVariables(e);
+  initDebugWindow(e);
+  loadRuleList(e, "_sprset", e.sprite_list, e.sprite_composites);
+  loadRuleList(e, "_bgset", e.background_list, e.background_composites);
+}
+
+}  // namespace velm
+
+namespace velm {
+
+
+void chooseMessageFont(Engine& e) {
+  if (e.font_name.empty()) {
+    if (e.config.font_kind == 0) {
+      e.font_name = kFontMincho;
+    } else if (e.config.font_kind == 1) {
+      e.font_name = kFontGothic;
+    }
+    if (e.config.prefer_meiryo != 0) {
+      for (const auto& f : installedFonts(e)) {
+        if (f == kFontMeiryo) {
+          e.font_name = kFontMeiryo;
+          break;
+        }
+      }
+    }
+  }
+  if (e.font_name == kFontMeiryo) e.font_size += 1;
+  e.glyph_cell = e.font_size + 16;
 }
 
 }  // namespace velm

@@ -1,10 +1,17 @@
 // Start-up of every subsystem in its fixed order, and the window menu.
 #pragma once
 
+#include <string>
+
 namespace velm {
 
 struct Engine;
 
+// Shows a fatal start-up message and waits for the player to read it.
+void showFatalMessage(Engine& engine, const std::string& cp932_text);
+// Chooses the message font from the registry and the configuration, and the
+// glyph cell size.
+void chooseMessageFont(Engine& engine);
 // Builds the window menu with its items.
 void buildWindowMenu(Engine& engine);
 // Initialises the subsystems; sets quit_requested when start-up must not go

@@ -1,19 +1,112 @@
-// Player-facing texts of the window menu and the input routing, in CP932.
+// The engine's own player-facing texts and script reports, in CP932 as the
+// game data stores text. Each constant has its text beside it.
 #pragma once
+
+#include <string_view>
 
 namespace velm {
 
-inline constexpr const char* kMenuQuit = "\x8F\x49\x97\xB9";  // 終了
-inline constexpr const char* kMenuSave = "\x83\x5A\x81\x5B\x83\x75";  // セーブ
-inline constexpr const char* kMenuLoad = "\x83\x8D\x81\x5B\x83\x68";  // ロード
-inline constexpr const char* kMenuConfig = "\x90\xDD\x92\xE8";  // 設定
-inline constexpr const char* kMenuStandardSize = "\x95\x57\x8F\x80\x83\x54\x83\x43\x83\x59";  // 標準サイズ
-inline constexpr const char* kMenuMaximise = "\x8D\xC5\x91\xE5\x89\xBB";  // 最大化
-inline constexpr const char* kMenuToTitle = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xD6\x96\xDF\x82\xE9";  // タイトルへ戻る
-inline constexpr const char* kMenuEndGame = "\x83\x51\x81\x5B\x83\x80\x8F\x49\x97\xB9";  // ゲーム終了
-inline constexpr const char* kMenuEndRecollection = "\x89\xF1\x91\x7A\x8F\x49\x97\xB9";  // 回想終了
-inline constexpr const char* kAskEndRecollection = "\x89\xF1\x91\x7A\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";  // 回想を終了しますか？
-inline constexpr const char* kAskToTitle = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xD6\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x82\xA9\x81\x48";  // タイトルへ戻りますか？
-inline constexpr const char* kAskEndGame = "\x83\x51\x81\x5B\x83\x80\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";  // ゲームを終了しますか？
+// Window menu.
+inline constexpr const char* kMenuQuit = "\x8FI\x97\xB9";                            // 終了
+inline constexpr const char* kMenuSave = "\x83Z\x81[\x83u";                          // セーブ
+inline constexpr const char* kMenuLoad = "\x83\x8D\x81[\x83h";                       // ロード
+inline constexpr const char* kMenuConfig = "\x90\xDD\x92\xE8";                       // 設定
+inline constexpr const char* kMenuStandardSize = "\x95W\x8F\x80\x83T\x83\x43\x83Y";  // 標準サイズ
+inline constexpr const char* kMenuMaximise = "\x8D\xC5\x91\xE5\x89\xBB";             // 最大化
+inline constexpr const char* kMenuToTitle =
+    "\x83^\x83\x43\x83g\x83\x8B\x82\xD6\x96\xDF\x82\xE9";  // タイトルへ戻る
+inline constexpr const char* kMenuEndGame = "\x83Q\x81[\x83\x80\x8FI\x97\xB9";  // ゲーム終了
+inline constexpr const char* kMenuEndRecollection = "\x89\xF1\x91z\x8FI\x97\xB9";  // 回想終了
+// Confirmations.
+inline constexpr const char* kAskEndRecollection =
+    "\x89\xF1\x91z\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // 回想を終了しますか？
+inline constexpr const char* kAskToTitle =
+    "\x83^\x83\x43\x83g\x83\x8B\x82\xD6\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x82\xA9\x81H";  // タイトルへ戻りますか？
+inline constexpr const char* kAskEndGame =
+    "\x83Q\x81[\x83\x80\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // ゲームを終了しますか？
+inline constexpr const char* kAskChangeName =
+    "\x96\xBC\x91O\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // 名前を変更しますか？
+// Start-up failures.
+inline constexpr const char* kStartScriptMissing =
+    "\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x83t\x83@"
+    "\x83\x43\x83\x8B\x82\xAA\x82\xDD\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 起動に必要なファイルがみつかりません。
+inline constexpr const char* kVideoMemoryTooSmall =
+    "64MB "
+    "\x88\xC8\x8F\xE3\x82\xCC\x95K\x97v\x83r\x83\x66\x83I\x83\x81\x83\x82\x83\x8A\x81["
+    "\x82\xAA\x95K\x97v\x82\xC5\x82\xB7";  // 64MB 以上の必要ビデオメモリーが必要です
+inline constexpr const char* kArchivesMissing =
+    "\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x83\x41\x81[\x83J\x83\x43\x83u (vl_scr.vlm, "
+    "vl_gra.vlm) \x82\xAA\x82\xDD\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // 起動に必要なアーカイブ
+                                                                                             // (vl_scr.vlm,
+                                                                                             // vl_gra.vlm)
+                                                                                             // がみつかりません。
+// Script reports.
+inline constexpr const char* kReportScript = "\x83X\x83N\x83\x8A\x83v\x83g";  // スクリプト
+inline constexpr const char* kReportMissing = "\x82\xAA\x82\xC8\x82\xA2";     // がない
+inline constexpr const char* kReportLabel = "\x83\x89\x83x\x83\x8B:";         // ラベル:
+inline constexpr const char* kReportReturnNest =
+    "\x83l\x83X\x83g\x83G\x83\x89\x81[\x82\xC5\x83\x8A\x83^\x81["
+    "\x83\x93\x82\xC5\x82\xAB\x82\xC8\x82\xA2";  // ネストエラーでリターンできない
+inline constexpr const char* kReportBlockNest =
+    "\x83u\x83\x8D\x83\x62\x83N\x83l\x83X\x83g\x83G\x83\x89\x81[\x81\x42\x92\xE2\x8E~"
+    "\x82\xB5\x82\xDC\x82\xB7\x81\x42";  // ブロックネストエラー。停止します。
+inline constexpr const char* kReportBadRecord =
+    "\x95s\x90\xB3\x82\xC8\x83\x8C\x83R\x81[\x83h\x81\x42\x92\xE2\x8E~"
+    "\x82\xB5\x82\xDC\x82\xB7\x81\x42";  // 不正なレコード。停止します。
+inline constexpr const char* kReportCallTooDeep =
+    "\x8C\xC4\x82\xD1\x8Fo\x82\xB5\x82\xAA\x90[\x82\xB7\x82\xAC\x82\xE9";  // 呼び出しが深すぎる
+inline constexpr const char* kReportBlockTooDeep =
+    "\x83u\x83\x8D\x83\x62\x83N\x82\xAA\x90[\x82\xB7\x82\xAC\x82\xE9\x81\x42\x92\xE2\x8E~"
+    "\x82\xB5\x82\xDC\x82\xB7\x81\x42";  // ブロックが深すぎる。停止します。
+inline constexpr const char* kReportTooManyOptions =
+    "\x91I\x91\xF0\x8E\x88\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9";  // 選択肢が多すぎる
+inline constexpr const char* kReportBadObject =
+    "\x95s\x90\xB3\x82\xC8\x83I\x83u\x83W\x83\x46\x83N\x83g\x94\xD4\x8D\x86";  // 不正なオブジェクト番号
+inline constexpr const char* kReportBadWatch =
+    "\x95s\x90\xB3\x82\xC8WATCH\x94\xD4\x8D\x86";  // 不正なWATCH番号
+
+// Message font names.
+inline constexpr const char* kFontMincho = "\x82\x6C\x82\x72 \x96\xBE\x92\xA9";  // ＭＳ 明朝
+inline constexpr const char* kFontGothic =
+    "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ ゴシック
+inline constexpr const char* kFontMeiryo = "\x83\x81\x83\x43\x83\x8A\x83\x49";  // メイリオ
+
+// Every text above with its UTF-8 form, for checking.
+struct SystemText {
+  const char* cp932;
+  const char* utf8;
+};
+inline constexpr SystemText kSystemTexts[] = {
+    {kMenuQuit, "終了"},
+    {kMenuSave, "セーブ"},
+    {kMenuLoad, "ロード"},
+    {kMenuConfig, "設定"},
+    {kMenuStandardSize, "標準サイズ"},
+    {kMenuMaximise, "最大化"},
+    {kMenuToTitle, "タイトルへ戻る"},
+    {kMenuEndGame, "ゲーム終了"},
+    {kMenuEndRecollection, "回想終了"},
+    {kAskEndRecollection, "回想を終了しますか？"},
+    {kAskToTitle, "タイトルへ戻りますか？"},
+    {kAskEndGame, "ゲームを終了しますか？"},
+    {kAskChangeName, "名前を変更しますか？"},
+    {kStartScriptMissing, "起動に必要なファイルがみつかりません。"},
+    {kVideoMemoryTooSmall, "64MB 以上の必要ビデオメモリーが必要です"},
+    {kArchivesMissing, "起動に必要なアーカイブ (vl_scr.vlm, vl_gra.vlm) がみつかりません。"},
+    {kReportScript, "スクリプト"},
+    {kReportMissing, "がない"},
+    {kReportLabel, "ラベル:"},
+    {kReportReturnNest, "ネストエラーでリターンできない"},
+    {kReportBlockNest, "ブロックネストエラー。停止します。"},
+    {kReportBadRecord, "不正なレコード。停止します。"},
+    {kReportCallTooDeep, "呼び出しが深すぎる"},
+    {kReportBlockTooDeep, "ブロックが深すぎる。停止します。"},
+    {kReportTooManyOptions, "選択肢が多すぎる"},
+    {kReportBadObject, "不正なオブジェクト番号"},
+    {kReportBadWatch, "不正なWATCH番号"},
+    {kFontMincho, "ＭＳ 明朝"},
+    {kFontGothic, "ＭＳ ゴシック"},
+    {kFontMeiryo, "メイリオ"},
+};
 
 }  // namespace velm

@@ -58,6 +58,8 @@ class Platform {
   // Processes window messages; -1 when the window has been closed, else 0.
   virtual int processMessages() = 0;
   virtual void showErrorBox(const std::string& cp932_message) = 0;
+  // Total video memory in bytes, or -1 when the platform cannot tell.
+  virtual std::int64_t videoMemoryBytes() const { return -1; }
 
   // Window menu. Items are named by their CP932 labels; a parent of "" puts
   // the item on the top level.

@@ -3,25 +3,23 @@
 # the state dump, the screenshot, and the missing-configuration error.
 set -eu
 VELM=$1
-PACK=$2
+FIXTURE=$2
 WORK=$3
 rm -rf "$WORK"
 mkdir -p "$WORK/game" "$WORK/empty"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A 2048-byte configuration: title "テスト" at offset 64, size code 1 (800x600).
-cat > "$WORK/game.toml" <<'DESC'
-game_name = "fixture"
-game_title = "テスト"
-size_code = 1
-DESC
-if ! "$PACK" config build "$WORK/game.toml" "$WORK/game/_CONFIG.VLM" 2>/dev/null; then
-  # Fall back to writing the bytes directly.
-  head -c 2048 /dev/zero > "$WORK/game/_CONFIG.VLM"
-  printf 'fixture' | dd of="$WORK/game/_CONFIG.VLM" bs=1 seek=0 conv=notrunc 2>/dev/null
-  printf '\203\145\203\130\203\147' | dd of="$WORK/game/_CONFIG.VLM" bs=1 seek=64 conv=notrunc 2>/dev/null
-  printf '\001' | dd of="$WORK/game/_CONFIG.VLM" bs=1 seek=520 conv=notrunc 2>/dev/null
-fi
+# A small game: title "テスト", 800x600, a script that counts frames of
+# story and waits for a click.
+cat > "$WORK/start.S" <<'SRC'
+!V1=V1+1
+@SLEEP 48
+!V2=7
+Hello
+!V3=1
+@STOP
+SRC
+"$FIXTURE" "$WORK/game" --size 1 --title "テスト" _start="$WORK/start.S" || fail "fixture build failed"
 [ "$(stat -c %s "$WORK/game/_CONFIG.VLM")" = 2048 ] || fail "config is not 2048 bytes"
 
 cat > "$WORK/input.txt" <<'IN'
@@ -36,6 +34,9 @@ grep -q '"screen_width": 800' "$WORK/state.json" || fail "screen_width missing"
 grep -q '"screen_height": 600' "$WORK/state.json" || fail "screen_height missing"
 grep -q "\"frame_count\": 6" "$WORK/state.json" || fail "frame_count after frame 5 is not 6"
 grep -q '"game_title": "テスト"' "$WORK/state.json" || fail "title not converted to UTF-8"
+grep -q '"current_script": "_START"' "$WORK/state.json" || fail "_start is not running"
+grep -q '"current_text": "Hello"' "$WORK/state.json" || fail "the text line was not reached"
+grep -q '"V": \[0,1,7,0' "$WORK/state.json" || fail "variables V1, V2 not as the script set them"
 for key in scene_state overlay_mode dialog_open wait_kind effect_wait wait_ms skip_mode \
     auto_mode quit_requested window_scale current_script resume_pc line_index call_depth \
     block_depth current_text names '"V"' '"F"' '"E"' '"G"' '"S"'; do

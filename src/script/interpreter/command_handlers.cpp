@@ -1,0 +1,461 @@
+#include "script/interpreter/command_handlers.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "engine/system_texts.h"
+#include "platform/cp932.h"
+#include "script/interpreter/expression.h"
+#include "script/interpreter/interpreter.h"
+#include "script/interpreter/script_reader.h"
+
+namespace velm {
+
+namespace {
+
+
+constexpr int kObjectBase = 200;      // S200 + 6n: object records
+constexpr int kObjectFields = 6;
+constexpr int kAnimBase = 400;        // S400 + 20n: animation entries
+constexpr int kAnimFields = 20;
+constexpr int kObjectMode = 199;      // S199
+constexpr int kPackMaxPairs = 8;
+
+void textLine(Engine& e, ScriptReader& r) {
+  Interpreter& in = e.interp;
+  std::string text = r.string(in.slots[0].strings);
+  in.current_text = substituteNames(e, text);
+  e.vars.s[802] = static_cast<std::int32_t>(r.limit);
+  if (in.read_base < 0) {
+    in.line_already_read = 1;
+  } else {
+    const std::int64_t b = static_cast<std::int64_t>(in.read_base) + in.slots[0].line_index;
+    const int g65 = e.vars.g[65];
+    if (readTextBit(in, b)) {
+      in.line_already_read = 1;
+      if (g65 == 1) e.state.skip_mode = e.state.skip_requested;
+    } else {
+      in.line_already_read = 0;
+      if (g65 < 2) e.state.skip_mode = 0;
+    }
+    if (in.line_already_read != in.line_already_read_prev) {
+      windowButtonsRefresh(e);
+      in.line_already_read_prev = in.line_already_read;
+    }
+    if (b >= 0 && b < static_cast<std::int64_t>(kReadTextBytes * 8)) {
+      in.read_text_bits[static_cast<std::size_t>(b / 8)] |=
+          static_cast<std::uint8_t>(1u << (b % 8));
+    }
+  }
+  e.vars.s[809] = in.line_already_read;
+}
+
+// Picture commands BG/GRA (16) and BGKEEP (17).
+CommandResult background(Engine& e, ScriptReader& r, int opcode) {
+  Interpreter& in = e.interp;
+  in.name_state = 0;
+  in.shown_name.clear();
+  int t = r.u8();
+  std::string name = r.string(in.slots[0].strings);
+  if (e.vars.g[62] != 0 && t != 0 && e.vars.s[3] == 0) t = 4;
+  if (opcode == 16) {
+    clearSprites(e, 0);
+    if (t > 1) e.vars.s[14] = 0;
+  }
+  setBackground(e, name, t);
+  return t != 0 ? CommandResult::kYield : CommandResult::kContinue;
+}
+
+void sprites(Engine& e, ScriptReader& r) {
+  Interpreter& in = e.interp;
+  in.name_state = 0;
+  in.shown_name.clear();
+  int t = r.u8();
+  int n = r.u8();
+  in.sprite_count = n;
+  for (int i = 0; i < n; ++i) {
+    std::string name;
+    bool present = r.stringPresent(in.slots[0].strings, name);
+    if (r.failed) break;
+    if (i >= static_cast<int>(in.sprite_names.size())) continue;
+    auto& slot = in.sprite_names[static_cast<std::size_t>(i)];
+    if (!present) {
+      slot.clear();
+    } else if (name != "-") {
+      slot = name;
+    }
+  }
+  in.sprite_count = std::min(n, static_cast<int>(in.sprite_names.size()));
+  setSprites(e, t);
+}
+
+void shake(Engine& e, ScriptReader& r) {
+  Interpreter& in = e.interp;
+  int kind = r.u8();
+  int amplitude = r.s16() & 0xFF;
+  int period = r.s16() & 0xFF;
+  in.shake_kind = kind + 1;
+  in.shake_amplitude = amplitude == 0 ? 10 : amplitude;
+  if (period == 0) period = 80;
+  period /= 10;
+  if (e.state.skip_mode != 0) period /= 2;
+  if (period == 0) period = 2;
+  in.shake_timer = period;
+  in.shake_period = period;
+  e.state.effect_wait = 1;
+}
+
+bool objectOk(Engine& e, std::int32_t n, int count) {
+  if (n >= 0 && n < count) return true;
+  reportScriptLine(e, kReportBadObject);
+  return false;
+}
+
+std::int32_t& objectField(Engine& e, int n, int field) {
+  return e.vars.s[static_cast<std::size_t>(kObjectBase + kObjectFields * n + field)];
+}
+
+std::int32_t& animField(Engine& e, int n, int field) {
+  return e.vars.s[static_cast<std::size_t>(kAnimBase + kAnimFields * n + field)];
+}
+
+void objectCommand(Engine& e, ScriptReader& r, int opcode) {
+  Interpreter& in = e.interp;
+  const ReportSink sink = reportSinkFor(e);
+  switch (opcode) {
+    case 58: {  // OBJECT
+      int v = r.u8();
+      if (v < 2) e.state.script_rerun = 1;
+      if (v > 2) {
+        in.object_picture_names.clear();
+        releaseObjectDrawables(e);
+        for (int i = kObjectBase; i < kObjectBase + kObjectFields * kObjectCount; ++i) {
+          e.vars.s[static_cast<std::size_t>(i)] = 0;
+        }
+        e.vars.s[kObjectMode] = 0;
+      } else {
+        e.vars.s[kObjectMode] = v;
+      }
+      break;
+    }
+    case 59: {  // OBJ_LOAD
+      std::int32_t n = readOperand(e.vars, r.u16(), sink);
+      std::string name;
+      r.stringPresent(in.slots[0].strings, name);
+      name = upperAscii(name);
+      int plane = r.u8();
+      if (r.failed || !objectOk(e, n, kObjectCount)) return;
+      auto& list = in.object_picture_names;
+      auto it = std::find(list.begin(), list.end(), name);
+      int number = static_cast<int>(it - list.begin());
+      if (it == list.end()) {
+        if (list.size() >= static_cast<std::size_t>(kObjectCount)) {
+          reportScriptLine(e, kReportBadObject);
+          return;
+        }
+        number = static_cast<int>(list.size());
+        list.push_back(name);
+        renderObjectPicture(e, number, name);
+      }
+      objectField(e, n, 0) = plane * 256 + number;
+      objectField(e, n, 3) = 255;
+      objectField(e, n, 4) = 256;
+      objectField(e, n, 5) = 0;
+      break;
+    }
+    case 60: {  // OBJ_SET plane
+      int n = r.u8();
+      int state = r.u8();
+      if (r.failed || !objectOk(e, n, kObjectCount)) return;
+      std::int32_t& f0 = objectField(e, n, 0);
+      f0 = state * 256 + (f0 & 0xFF);
+      break;
+    }
+    case 61: {  // OBJ_SET position
+      int n = r.u8();
+      std::uint16_t xc = r.u16();
+      std::uint16_t yc = r.u16();
+      if (r.failed || !objectOk(e, n, kObjectCount)) return;
+      objectField(e, n, 1) = readOperand(e.vars, xc, sink);
+      objectField(e, n, 2) = readOperand(e.vars, yc, sink);
+      break;
+    }
+    case 73: {  // OBJ
+      int count = r.u8();
+      std::uint16_t first = r.u16();
+      if (r.failed) return;
+      std::int32_t n = readOperand(e.vars, first, sink);
+      if (!objectOk(e, n, kObjectCount)) return;
+      for (int i = 1; i < count && i < kObjectFields; ++i) {
+        std::uint16_t code = r.u16();
+        if (r.failed) return;  // a count beyond the record stops at its end
+        objectField(e, n, i) = readOperand(e.vars, code, sink);
+      }
+      break;
+    }
+    case 63: {  // OBJ_ANIM state
+      int n = r.u8();
+      int state = r.u8();
+      if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
+      animField(e, n, 0) = state;
+      break;
+    }
+    case 64: {  // OBJ_ANIM values
+      int n = r.u8();
+      std::uint16_t a = r.u16();
+      std::uint16_t b = r.u16();
+      if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
+      if (animField(e, n, 0) == 0) animField(e, n, 0) = 1;
+      animField(e, n, 1) = readOperand(e.vars, a, sink);
+      animField(e, n, 2) = readOperand(e.vars, b, sink);
+      break;
+    }
+    case 62: {  // OBJ_PACK: pairs of two bytes each
+      int n = r.u8();
+      int c = r.u8();
+      if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
+      c = std::min(c, kPackMaxPairs);
+      int stored = 0;
+      for (int i = 0; i < c; ++i) {
+        int a = r.u8();
+        int b = r.u8();
+        if (r.failed) break;
+        animField(e, n, 4 + 2 * i) = a;
+        animField(e, n, 5 + 2 * i) = b;
+        ++stored;
+      }
+      animField(e, n, 3) = stored;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
+  Interpreter& in = e.interp;
+  EngineState& s = e.state;
+  const auto& strings = in.slots[0].strings;
+  switch (opcode) {
+    case 1:
+      textLine(e, r);
+      return CommandResult::kYield;
+    case 4:
+      s.wait_kind = 1;
+      return CommandResult::kYield;
+    case 5:
+      s.wait_kind = 2;
+      if (s.auto_mode != 0) s.auto_countdown = (20 / 15 + 5) * (s.auto_mode + 1);
+      return CommandResult::kYield;
+    case 6:
+      evaluate(e.vars, r.span(), r.pc, EvalMode::kAssignment, reportSinkFor(e));
+      return CommandResult::kContinue;
+    case 12:
+    case 13: {
+      std::string name;
+      if (opcode == 12) {
+        int n = r.u8();
+        if (n >= 0 && n < static_cast<int>(in.name_strings.size())) {
+          name = in.name_strings[static_cast<std::size_t>(n)];
+        }
+      } else {
+        name = r.string(strings);
+      }
+      setSpeakerName(e, name, -1);
+      in.speaker_name = name;
+      return CommandResult::kContinue;
+    }
+    case 16:
+    case 17:
+      return background(e, r, opcode);
+    case 18:
+      sprites(e, r);
+      return CommandResult::kContinue;
+    case 19:
+      clearSprites(e, r.u8());
+      return CommandResult::kContinue;
+    case 20: {
+      std::string name = r.string(strings);
+      if (s.skip_mode == 0) playVoice(e, name);
+      in.last_voice = name;
+      in.voice_name = name;
+      return CommandResult::kContinue;
+    }
+    case 21:
+      playSE(e, r.string(strings));
+      return CommandResult::kContinue;
+    case 22:
+      playLoopSE(e, r.string(strings));
+      return CommandResult::kContinue;
+    case 23:
+      stopLoopSE(e);
+      return CommandResult::kContinue;
+    case 25: {
+      int n = r.s16();
+      if (n < 0) {
+        fadeOutMusic(e, -n);
+      } else {
+        playMusic(e, n);
+      }
+      return CommandResult::kContinue;
+    }
+    case 32:
+      s.skip_mode = 0;
+      return CommandResult::kYield;
+    case 35:
+      shake(e, r);
+      return CommandResult::kContinue;
+    case 36:
+      if (e.vars.s[14] == 0) in.window_open_request = 1;
+      return CommandResult::kYield;
+    case 37:
+      if (e.vars.s[14] != 0) in.window_close_request = 1;
+      return CommandResult::kYield;
+    case 38: {
+      int ms = r.s16();
+      if (s.skip_mode == 0) s.wait_ms = ms < 0 ? 0 : ms;
+      return CommandResult::kYield;
+    }
+    case 40:
+      resetVariables(e);
+      return CommandResult::kContinue;
+    case 43: {
+      r.u8();
+      int count = r.u8();
+      if (count != 0) e.vars.s[52] = count;
+      return CommandResult::kContinue;
+    }
+    case 44:
+      in.name_strings[9] = r.string(strings);
+      return CommandResult::kContinue;
+    case 45:
+      e.vars.s[0] = r.u8();
+      refreshMenuItems(e, 0);
+      return CommandResult::kContinue;
+    case 46: {
+      std::string name;
+      if (!r.stringPresent(strings, name)) {
+        in.mask_name.clear();
+        setMaskPicture(e, "");
+      } else {
+        in.mask_name = name;
+        setMaskPicture(e, name);
+      }
+      return CommandResult::kYield;
+    }
+    case 47:
+      titleMapHook(e);
+      return CommandResult::kYield;
+    case 48:
+      in.debug_mode = r.u8();
+      return CommandResult::kContinue;
+    case 49:
+      e.vars.e[kGameClearedFlag / 8] |= static_cast<std::uint8_t>(1u << (kGameClearedFlag % 8));
+      saveGame(e, 0);
+      return CommandResult::kContinue;
+    case 50:
+      saveGame(e, 0);
+      showPanel(e, kAskEndGame, 2);
+      return CommandResult::kYield;
+    case 51:
+      openSaveScreen(e, 0);
+      return CommandResult::kYield;
+    case 52:
+      return CommandResult::kStay;
+    case 53:
+      showPanel(e, kAskChangeName, 1);
+      return CommandResult::kYield;
+    case 54:
+      openConfigScreen(e);
+      return CommandResult::kYield;
+    case 55:
+      openView(e, r.u8());
+      return CommandResult::kYield;
+    case 56: {
+      int t = r.u8();
+      std::string name = r.string(strings);
+      setOverlay(e, name, t);
+      return CommandResult::kContinue;
+    }
+    case 57: {
+      int v = r.u8();
+      if (v == 255) {
+        in.watch_enabled = 1;
+      } else if (v == 254) {
+        in.watch_enabled = 0;
+      } else {
+        std::uint16_t code = r.u16();
+        if (v >= kWatchSlots) {
+          reportScriptLine(e, kReportBadWatch);
+        } else if (!r.failed) {
+          in.watch_codes[static_cast<std::size_t>(v)] = code + 1;
+        }
+      }
+      return CommandResult::kContinue;
+    }
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 73:
+      objectCommand(e, r, opcode);
+      return CommandResult::kContinue;
+    case 65: {
+      std::string name = r.string(strings);
+      if (!name.empty()) playAnimation(e, name);
+      return CommandResult::kContinue;
+    }
+    case 66:
+      // The running engine never compiles: maintenance does nothing.
+      return CommandResult::kYield;
+    case 68:
+      makeMask(e, r.u8());
+      return CommandResult::kContinue;
+    case 70: {
+      if (e.vars.g[60] != 0) setScreenMode(e, 0);
+      std::string address = r.string(strings);
+      if (!address.empty()) openWebAddress(e, address);
+      return CommandResult::kYield;
+    }
+    case 71: {
+      int t = r.u8();
+      std::string name = r.string(strings);
+      setFace(e, name, t);
+      if (t == 0) s.script_rerun = 1;
+      return CommandResult::kContinue;
+    }
+    case 74: {
+      int v = r.u8();
+      e.vars.s[990] = v;
+      loadTextWindowFrame(e, v);
+      return CommandResult::kContinue;
+    }
+    default:
+      // 0, 2, 3, 11, 14, 15, 24, 39, 69 and anything above 74: nothing.
+      return CommandResult::kContinue;
+  }
+}
+
+void resetVariables(Engine& e) {
+  clearGameVariables(e.vars);
+  e.interp.name_strings[9].clear();
+  e.vars.s[6] = e.state.names_changed;
+  // Sprite centre positions S70..S84: 1, 2, 3, 4 and 5 sprites side by side,
+  // offsets from the picture's centre; 800-pixel pictures use narrower steps.
+  static constexpr std::int32_t kOffsets800[15] = {0,    -150, 150, -250, 0,   250, -250, -100,
+                                                   100,  250,  -300, -150, 0,  150, 300};
+  static constexpr std::int32_t kOffsetsOther[15] = {0,    -200, 200, -320, 0,   320, -450, -150,
+                                                     150,  450,  -500, -250, 0,  250, 500};
+  const auto& offsets = e.state.screen_width == 800 ? kOffsets800 : kOffsetsOther;
+  const std::int32_t c = e.state.screen_width / 2;
+  for (int i = 0; i < 15; ++i) e.vars.s[static_cast<std::size_t>(70 + i)] = c + offsets[i];
+  variablesResetHook(e);
+}
+
+}  // namespace velm

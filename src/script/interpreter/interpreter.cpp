@@ -1,0 +1,389 @@
+#include "script/interpreter/interpreter.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "engine/system_texts.h"
+#include "platform/cp932.h"
+#include "script/interpreter/command_handlers.h"
+#include "script/interpreter/expression.h"
+#include "script/interpreter/script_reader.h"
+
+namespace velm {
+
+namespace {
+
+
+void stopStory(Engine& e, const char* why) {
+  reportScriptLine(e, why);
+  e.state.scene_state = 0;
+}
+
+int commonEnd(Engine& e, ScriptReader& r) {
+  e.interp.slots[0].resume_pc = r.pc;
+  return e.vars.s[10] != 0 ? 1 : 0;
+}
+
+// Menus: SELECT (33), CLICKMAP (34) and SWITCH (42).
+int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
+  Interpreter& in = e.interp;
+  InterpreterSlot& slot = in.slots[0];
+  if (in.block_depth + 1 > kBlockLevels - 1) {
+    stopStory(e, kReportBlockTooDeep);
+    return 1;
+  }
+  in.block_depth += 1;
+  e.vars.s[801] = in.block_depth;
+  const int d = in.block_depth;
+  std::int32_t preselect = 0;
+  std::string map_name;
+  if (opcode == 33) {
+    std::uint16_t code = r.u16();
+    if (code != 0xFFFF) preselect = readForExpression(e.vars, code, reportSinkFor(e));
+  } else if (opcode == 34) {
+    map_name = r.string(slot.strings);
+  }
+  const int n = r.u8();
+  std::array<std::uint16_t, 256> option_offsets{};
+  for (int i = 0; i < n; ++i) option_offsets[static_cast<std::size_t>(i)] = r.u16();
+  const std::uint16_t end_offset = r.u16();
+  if (r.failed || r.pc > record_end) {
+    stopStory(e, kReportBadRecord);
+    return 1;
+  }
+  if (n > kMenuOptions) {
+    // The option tables hold 20 entries: the menu is not offered and the
+    // story goes on after it.
+    reportScriptLine(e, kReportTooManyOptions);
+    in.block_end[static_cast<std::size_t>(d)] = end_offset;
+    slot.resume_pc = end_offset;
+    return 0;
+  }
+  int offered = 0;
+  int remembered = -1;
+  std::uint32_t pc_after = r.pc;
+  for (int i = 0; i < n; ++i) {
+    ScriptReader o(slot.code, option_offsets[static_cast<std::size_t>(i)] + 4u);
+    std::int16_t text_index = o.s16();
+    std::string text;
+    if (text_index >= 0 && static_cast<std::size_t>(text_index) < slot.strings.size()) {
+      text = slot.strings[static_cast<std::size_t>(text_index)];
+    }
+    in.option_enabled[static_cast<std::size_t>(i)] = 1;
+    if (o.failed || o.pc >= slot.code.size()) {
+      in.option_enabled[static_cast<std::size_t>(i)] = 0;
+      stopStory(e, kReportBadRecord);
+      return 1;
+    }
+    bool offer = false;
+    std::uint32_t body = 0;
+    if (slot.code[o.pc] == expr::kEnd) {
+      offer = true;
+      body = o.pc + 1;
+    } else if (evaluate(e.vars, slot.code, o.pc, EvalMode::kCondition, reportSinkFor(e))) {
+      offer = true;
+      body = o.pc;
+      if (opcode == 42 && remembered < 0) remembered = i;
+    } else {
+      in.option_enabled[static_cast<std::size_t>(i)] = 0;
+    }
+    if (offer) {
+      in.choice_text[static_cast<std::size_t>(d)][static_cast<std::size_t>(offered)] = text;
+      in.choice_target[static_cast<std::size_t>(d)][static_cast<std::size_t>(offered)] = body;
+      ++offered;
+    }
+    pc_after = o.pc;
+  }
+  in.block_end[static_cast<std::size_t>(d)] = end_offset;
+  if (opcode == 42) {
+    if (remembered >= 0) {
+      // The body of the remembered option: the record after its option record.
+      ScriptReader o(slot.code, option_offsets[static_cast<std::size_t>(remembered)]);
+      slot.resume_pc = o.recordEnd();
+    } else {
+      slot.resume_pc = end_offset;
+    }
+    return 0;
+  }
+  if (opcode == 33 && preselect != 0) {
+    if (preselect >= 1 && preselect <= n) {
+      slot.resume_pc =
+          ScriptReader(slot.code, option_offsets[static_cast<std::size_t>(preselect - 1)])
+              .recordEnd();
+      return 0;
+    }
+    // A preselection beyond the options has no body to go to: the menu is
+    // offered as if none had been made.
+  }
+  in.choice_count[static_cast<std::size_t>(d)] = offered;
+  slot.resume_pc = pc_after;
+  if (opcode == 33) {
+    showChoices(e);
+  } else {
+    showClickMap(e, map_name);
+  }
+  return 1;
+}
+
+}  // namespace
+
+ReportSink reportSinkFor(Engine& e) {
+  ReportSink sink;
+  sink.context = &e;
+  sink.report = [](void* ctx, VariableReport report) {
+    reportScriptLine(*static_cast<Engine*>(ctx), std::string(reportText(report)));
+  };
+  return sink;
+}
+
+void reportScriptLine(Engine& e, const std::string& text) {
+  const InterpreterSlot& s = e.interp.slots[0];
+  char line[32];
+  std::snprintf(line, sizeof line, ".S(%d): ", static_cast<int>(s.line_index));
+  std::string report = s.current_script + line + text;
+  if (e.options.debug) std::fprintf(stderr, "%s\n", cp932ToUtf8Lossy(report).c_str());
+  if (e.reports.size() < 10000) e.reports.push_back(std::move(report));
+}
+
+bool readTextBit(const Interpreter& in, std::int64_t n) {
+  if (n < 0 || n >= static_cast<std::int64_t>(kReadTextBytes * 8)) return false;
+  return (in.read_text_bits[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1;
+}
+
+bool loadScript(Engine& e, const std::string& name, int slot_index) {
+  if (slot_index < 0 || slot_index >= kSlotCount) return true;
+  std::string upper = upperAscii(name);
+  CompiledScript image;
+  std::int32_t read_base = 0;
+  if (fetchCompiledScript(e, upper, slot_index, image, read_base)) {
+    reportScriptLine(e, kReportScript + upper + kReportMissing);
+    return true;
+  }
+  InterpreterSlot& slot = e.interp.slots[static_cast<std::size_t>(slot_index)];
+  slot.code = std::move(image.code);
+  slot.strings = std::move(image.strings);
+  slot.label_names = std::move(image.label_names);
+  slot.label_offsets.fill(0);
+  for (std::size_t i = 0; i < image.label_addresses.size() && i < kSlotLabels; ++i) {
+    slot.label_offsets[i] = image.label_addresses[i];
+  }
+  slot.resume_pc = 0;
+  slot.current_script = upper;
+  if (slot_index == 0) e.interp.read_base = read_base;
+  return false;
+}
+
+namespace {
+
+// The offset of a label of slot 0, or -1.
+std::int64_t findLabel(const InterpreterSlot& slot, const std::string& label) {
+  for (std::size_t i = 0; i < slot.label_names.size() && i < kSlotLabels; ++i) {
+    if (equalsIgnoreAsciiCase(slot.label_names[i], label)) return slot.label_offsets[i];
+  }
+  return -1;
+}
+
+}  // namespace
+
+void jumpToScript(Engine& e, const std::string& target_text, int call) {
+  Interpreter& in = e.interp;
+  InterpreterSlot& slot = in.slots[0];
+  if (call != 0) {
+    if (in.call_depth >= kCallLevels - 1) {
+      // The call table is full: the call is not made; the story goes on
+      // after it.
+      reportScriptLine(e, kReportCallTooDeep);
+      return;
+    }
+    in.call_names[static_cast<std::size_t>(in.call_depth)] = slot.current_script;
+    in.call_return_pc[static_cast<std::size_t>(in.call_depth)] = slot.resume_pc;
+    in.call_depth += 1;
+    in.call_block_depth[static_cast<std::size_t>(in.call_depth)] = in.block_depth;
+    e.vars.s[800] = in.call_depth;
+  } else {
+    in.block_depth = 0;
+    in.call_depth = 0;
+  }
+  std::string target = upperAscii(target_text);
+  std::string name = target;
+  std::string label;
+  if (auto colon = target.find(':'); colon != std::string::npos) {
+    name = target.substr(0, colon);
+    label = target.substr(colon + 1);
+  }
+  std::uint32_t return_pc = slot.resume_pc;
+  if (loadScript(e, name, 0)) {
+    if (call != 0) in.call_depth -= 1;
+    // スクリプト(%s)がない
+    reportScriptLine(e, std::string(kReportScript) + "(" + name + ")" + kReportMissing);
+    slot.resume_pc = return_pc;
+    return;
+  }
+  slot.resume_pc = 0;
+  if (!label.empty()) {
+    std::int64_t at = findLabel(slot, label);
+    if (at < 0) {
+      // An absent label starts the script from its beginning.
+      reportScriptLine(e, kReportLabel + label);
+    } else {
+      slot.resume_pc = static_cast<std::uint32_t>(at);
+    }
+  }
+  e.state.wait_kind = 0;
+}
+
+int interpreterStep(Engine& e) {
+  Interpreter& in = e.interp;
+  InterpreterSlot& slot = in.slots[0];
+  Variables& vars = e.vars;
+  if (in.typing_state != 0) return 1;
+  const std::int32_t s12 = vars.s[12];
+  if (s12 == 0 && e.state.effect_wait != 0) return 1;
+  if (s12 == 1 && e.state.effect_wait < 3) return 1;
+  if (in.window_open_request != 0 || in.window_close_request != 0) return 1;
+
+  ScriptReader r(slot.code, slot.resume_pc);
+  in.pc = r.pc;
+  vars.s[802] = static_cast<std::int32_t>(r.pc);
+  const std::uint32_t record_pc = r.pc;
+  slot.line_index = r.s16();
+  const int length = r.u8();
+  const int opcode = r.u8();
+  if (r.failed || length == 0 || record_pc + 3u + static_cast<std::uint32_t>(length) >
+                                     slot.code.size()) {
+    // Past the end of the code, or a record that does not fit in it.
+    stopStory(e, kReportBadRecord);
+    return 1;
+  }
+  const std::uint32_t record_end = record_pc + 3u + static_cast<std::uint32_t>(length);
+  r.limit = record_end;
+
+  if (in.skip_state == 1 && opcode != 8) {
+    in.skip_state = 0;
+    slot.resume_pc = record_end;
+    return 0;
+  }
+
+  switch (opcode) {
+    case 7:  // label
+      r.pc = record_end;
+      return commonEnd(e, r);
+    case 8: {  // '{'
+      r.u8();
+      std::uint16_t end = r.u16();
+      if (in.skip_state == 1) {
+        r.pc = end;
+        in.skip_state = 2;
+        return commonEnd(e, r);
+      }
+      if (in.block_depth + 1 > kBlockLevels - 1) {
+        stopStory(e, kReportBlockTooDeep);
+        return 1;
+      }
+      in.block_depth += 1;
+      r.pc = record_end;
+      return commonEnd(e, r);
+    }
+    case 9: {  // '}'
+      int kind = r.u8();
+      std::uint16_t target = r.u16();
+      if (in.block_depth < 1) {
+        stopStory(e, kReportBlockNest);
+        in.block_depth = 0;
+        e.vars.s[801] = 0;
+        r.pc = record_end;
+        return commonEnd(e, r);
+      }
+      in.block_depth -= 1;
+      vars.s[801] = in.block_depth;
+      r.pc = kind == 2 ? target : record_end;
+      return commonEnd(e, r);
+    }
+    case 10:  // an option record met by execution ends the option's body
+      r.pc = in.block_end[static_cast<std::size_t>(in.block_depth)];
+      return commonEnd(e, r);
+    case 26:
+    case 27: {  // JMP / CHAIN, CALL
+      std::string target = r.string(slot.strings);
+      slot.resume_pc = record_end;
+      jumpToScript(e, target, opcode == 27 ? 1 : 0);
+      return 0;
+    }
+    case 28: {  // GO
+      std::string label = r.string(slot.strings);
+      std::int64_t at = findLabel(slot, label);
+      if (at < 0) {
+        reportScriptLine(e, kReportLabel + label);
+        r.pc = record_end;
+      } else {
+        r.pc = static_cast<std::uint32_t>(at);
+        in.block_depth = in.call_block_depth[static_cast<std::size_t>(in.call_depth)];
+      }
+      return commonEnd(e, r);
+    }
+    case 29:  // IF
+      in.skip_state = evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
+      r.pc = record_end;
+      return commonEnd(e, r);
+    case 30:  // ELSE
+      in.skip_state = in.skip_state == 2 ? 0 : 1;
+      r.pc = record_end;
+      return commonEnd(e, r);
+    case 41:  // LOOP
+      in.skip_state = evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
+      r.pc = record_end;
+      return commonEnd(e, r);
+    case 31: {  // END / RETURN
+      if (in.call_depth == 1 && vars.s[1] == 2) {
+        slot.resume_pc = record_end;
+        endRecollection(e);
+        return 1;
+      }
+      if (in.call_depth == 0) {
+        stopStory(e, kReportReturnNest);
+        r.pc = record_end;
+        return commonEnd(e, r);
+      }
+      in.block_depth = in.call_block_depth[static_cast<std::size_t>(in.call_depth)];
+      in.call_depth -= 1;
+      const std::string caller = in.call_names[static_cast<std::size_t>(in.call_depth)];
+      const std::uint32_t back = in.call_return_pc[static_cast<std::size_t>(in.call_depth)];
+      if (loadScript(e, caller, 0)) {
+        stopStory(e, kReportReturnNest);
+        return 1;
+      }
+      debugScriptChanged(e);
+      slot.resume_pc = back;
+      return 1;
+    }
+    case 33:
+    case 34:
+    case 42:
+      return runMenu(e, r, opcode, record_end);
+    case 67:  // BREAK
+      r.pc = in.block_end[static_cast<std::size_t>(in.block_depth)];
+      return commonEnd(e, r);
+    case 72:  // VSYNC
+      e.state.script_rerun = 0;
+      slot.resume_pc = record_end;
+      return 1;
+    default:
+      break;
+  }
+  // Every other command: its handler reads its operands from the record.
+  CommandResult result = executeCommand(e, r, opcode);
+  if (result == CommandResult::kStay) {
+    slot.resume_pc = record_pc;
+    return 1;
+  }
+  if (result == CommandResult::kYield) {
+    slot.resume_pc = record_end;
+    return 1;
+  }
+  if (result == CommandResult::kResumeSet) return 0;
+  r.pc = record_end;
+  return commonEnd(e, r);
+}
+
+}  // namespace velm

@@ -1,0 +1,93 @@
+// The bytecode interpreter: four slots of compiled script images, the step
+// that executes one line record, blocks, conditions, labels, jumps and calls,
+// menus, and the handlers of every other command.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velm {
+
+struct Engine;
+
+inline constexpr int kSlotCount = 4;
+inline constexpr std::size_t kSlotCodeSize = 50000;
+inline constexpr int kSlotLabels = 256;
+inline constexpr int kCallLevels = 10;   // call_depth 0..9
+inline constexpr int kBlockLevels = 10;  // block_depth 0..9
+inline constexpr int kMenuOptions = 20;
+inline constexpr int kWatchSlots = 22;
+inline constexpr int kObjectCount = 32;
+inline constexpr int kObjectAnimCount = 20;
+// 65536 bytes: one bit per source line of every script.
+inline constexpr std::size_t kReadTextBytes = 65536;
+
+struct InterpreterSlot {
+  std::vector<std::uint8_t> code;  // at most kSlotCodeSize bytes
+  std::vector<std::string> strings;
+  std::vector<std::string> label_names;
+  std::array<std::uint32_t, kSlotLabels> label_offsets{};
+  std::uint32_t resume_pc = 0;
+  std::int16_t line_index = 0;
+  std::string current_script;  // upper case
+};
+
+struct Interpreter {
+  std::array<InterpreterSlot, kSlotCount> slots;
+  std::uint32_t pc = 0;
+  int call_depth = 0;
+  std::array<std::string, kCallLevels> call_names;
+  std::array<std::uint32_t, kCallLevels> call_return_pc{};
+  std::array<int, kCallLevels + 1> call_block_depth{};
+  int block_depth = 0;
+  std::array<std::uint32_t, kBlockLevels + 1> block_end{};
+  std::array<std::array<std::string, kMenuOptions>, kBlockLevels + 1> choice_text;
+  std::array<std::array<std::uint32_t, kMenuOptions>, kBlockLevels + 1> choice_target{};
+  std::array<int, kBlockLevels + 1> choice_count{};
+  std::array<std::uint8_t, kMenuOptions> option_enabled{};
+  int skip_state = 0;  // 0 none, 1 skip the next record, 2 a block was skipped
+  int typing_state = 0;
+  int window_open_request = 0;
+  int window_close_request = 0;
+
+  // State the command handlers keep.
+  std::string current_text;
+  std::string speaker_name;
+  std::string last_voice;
+  std::string voice_name;
+  std::array<std::string, 5> sprite_names;
+  int sprite_count = 0;
+  int name_state = 0;
+  std::string shown_name;
+  int shake_kind = 0;
+  int shake_amplitude = 0;
+  int shake_timer = 0;
+  int shake_period = 0;
+  std::string mask_name;
+  int debug_mode = 0;
+  int watch_enabled = 0;
+  std::array<std::int32_t, kWatchSlots> watch_codes{};
+  int line_already_read = 0;
+  int line_already_read_prev = 0;
+  std::vector<std::uint8_t> read_text_bits = std::vector<std::uint8_t>(kReadTextBytes);
+  std::int32_t read_base = 0;
+  // Names of the object pictures; a name's picture number is its position.
+  std::vector<std::string> object_picture_names;
+  // Player-set names 0..3, and 9 the scene title; the others are free.
+  std::array<std::string, 10> name_strings;
+};
+
+// Loads a compiled script by name into a slot. True = failed (reported).
+bool loadScript(Engine& e, const std::string& name, int slot);
+// Executes one record of slot 0: 0 = go on, 1 = yield.
+int interpreterStep(Engine& e);
+// JMP/CHAIN (call = 0) and CALL (call = 1) to "NAME" or "NAME:LABEL".
+void jumpToScript(Engine& e, const std::string& target, int call);
+// Reports a run-time script diagnostic with the current script and line.
+void reportScriptLine(Engine& e, const std::string& cp932_text);
+// True when bit n of the read-text table is set (n outside the table: false).
+bool readTextBit(const Interpreter& in, std::int64_t n);
+
+}  // namespace velm

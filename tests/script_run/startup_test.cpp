@@ -1,0 +1,85 @@
+#include "engine/system_texts.h"
+#include "script_test_util.h"
+
+namespace velm {
+namespace {
+
+TEST(Startup, StartsAtTheFirstRecordOfStart) {
+  ScriptRun t("start");
+  ASSERT_TRUE(t.start("!V1=1\n"));
+  EXPECT_EQ(t.e().state.scene_state, 1);
+  EXPECT_EQ(t.e().interp.slots[0].current_script, "_START");
+  EXPECT_EQ(t.e().interp.slots[0].resume_pc, 0u);
+  EXPECT_EQ(t.s(70), 320);
+}
+
+TEST(Startup, MissingStartScriptFails) {
+  ScriptRun t("nostart");
+  t.game.scripts["other"] = "!V1=1\n";
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(t.game, t.dir, error));
+  EXPECT_FALSE(t.run.start(t.dir));
+  EXPECT_TRUE(t.e().startup_failed);
+  EXPECT_EQ(t.e().state.quit_requested, 1);
+  EXPECT_EQ(t.run.platform.lastError(), kStartScriptMissing);
+}
+
+TEST(Startup, LeftShiftStartsWindowed) {
+  ScriptRun t("shift");
+  ASSERT_TRUE(t.start("!V1=1\n", "0 keydown LSHIFT\n"));
+  EXPECT_EQ(t.e().vars.g[60], 0);
+}
+
+TEST(Startup, FontChoice) {
+  struct Case {
+    const char* registry_font;  // UTF-8, "" = none
+    int kind;
+    int prefer_meiryo;
+    const char* font;
+    int size;
+  };
+  const Case cases[] = {
+      {"", 0, 0, "ＭＳ 明朝", 20},
+      {"", 1, 1, "ＭＳ ゴシック", 20},  // no Meiryo installed here
+      {"メイリオ", 0, 0, "メイリオ", 21},
+      {"IPAゴシック", 1, 1, "IPAゴシック", 20},
+  };
+  for (const auto& c : cases) {
+    ScriptRun t("font");
+    t.game.config.game_name = "fontgame";
+    t.game.config.font_kind = static_cast<std::uint8_t>(c.kind);
+    t.game.config.prefer_meiryo = static_cast<std::uint8_t>(c.prefer_meiryo);
+    t.game.config.font_size = 20;
+    std::string registry;
+    if (c.registry_font[0] != '\0') {
+      registry = std::string("[Software\\fontgame\\fontgame]\nFONT = ") + c.registry_font + "\n";
+    }
+    t.game.config.game_title = "fontgame";
+    ASSERT_TRUE(t.start("!V1=1\n", "", registry));
+    EXPECT_EQ(cp932ToUtf8Lossy(t.e().font_name), c.font);
+    EXPECT_EQ(t.e().font_size, c.size);
+    EXPECT_EQ(t.e().glyph_cell, c.size + 16);
+  }
+}
+
+TEST(Startup, RuleListsAndTheirComposites) {
+  {
+    ScriptRun t("rules");
+    t.game.scripts["_sprset"] = "#RULE_SPR\n#A\nA1,0,0\n#B\nB1\n";
+    ASSERT_TRUE(t.start("!V1=1\n"));
+    EXPECT_FALSE(t.e().sprite_list.empty());
+    // "#A" is the first line of the list: not a composite name.
+    ASSERT_EQ(t.e().sprite_composites.size(), 1u);
+    EXPECT_EQ(t.e().sprite_composites[0], "#B");
+    EXPECT_TRUE(t.e().background_list.empty());
+  }
+  {
+    ScriptRun t("norules");
+    ASSERT_TRUE(t.start("!V1=1\n"));
+    EXPECT_TRUE(t.e().sprite_list.empty());
+    EXPECT_TRUE(t.e().sprite_composites.empty());
+  }
+}
+
+}  // namespace
+}  // namespace velm
