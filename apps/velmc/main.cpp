@@ -1,0 +1,281 @@
+// velmc: the game author's script tool. Compiles script sources into
+// compiled-script files, packs them into the script archive and lists
+// compiled images.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/archive_format.h"
+#include "archive/script_archive.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "script/compiler/disassembler.h"
+#include "script/compiler/driver.h"
+#include "script/compiler/report.h"
+
+namespace velm {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitDiagnostics = 1;
+constexpr int kExitFileError = 2;
+
+// Byte of the engine configuration file that turns off the automatic wait
+// after text lines.
+constexpr std::size_t kNoPageWaitByte = 524;
+
+void usage(std::FILE* out) {
+  std::fputs(
+      "usage: velmc COMMAND [OPTIONS] ARGS...\n"
+      "\n"
+      "Commands:\n"
+      "  compile [--all] [--strict] [--report-format] [--config FILE] DIR\n"
+      "      Compile every changed script source NAME.S in DIR (all of them with\n"
+      "      --all) into NAME.CMP next to the source.\n"
+      "  pack DIR OUT.vlm\n"
+      "      Pack the compiled scripts of DIR, sorted by name, into a script archive.\n"
+      "  build [--all] [--strict] [--report-format] [--config FILE] DIR OUT.vlm\n"
+      "      Compile the changed scripts, then pack.\n"
+      "  dump FILE.CMP\n"
+      "  dump ARCHIVE.vlm NAME\n"
+      "      List a compiled script: header, records, labels and strings.\n"
+      "\n"
+      "Options:\n"
+      "  --all            compile every script, not only the changed ones\n"
+      "  --strict         exit with status 1 when any diagnostic was reported\n"
+      "  --report-format  print diagnostics as NAME(LINE):(COMPILE) TEXT with\n"
+      "                   0-based line numbers instead of FILE:LINE: TEXT\n"
+      "  --config FILE    engine configuration file whose byte 524 turns off the\n"
+      "                   wait after text lines (default: DIR/_CONFIG.VLM if present)\n"
+      "\n"
+      "Exit status: 0 success; 1 diagnostics under --strict; 2 a file could not\n"
+      "be read or written, or bad usage.\n",
+      out);
+}
+
+struct CompileArgs {
+  bool all = false;
+  bool strict = false;
+  bool report_format = false;
+  std::string config;
+  std::vector<std::string> positional;
+};
+
+bool parseArgs(const std::vector<std::string>& args, CompileArgs& out, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--all") {
+      out.all = true;
+    } else if (a == "--strict") {
+      out.strict = true;
+    } else if (a == "--report-format") {
+      out.report_format = true;
+    } else if (a == "--config") {
+      if (i + 1 >= args.size()) {
+        error = "--config needs a file";
+        return false;
+      }
+      out.config = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option '" + a + "'";
+      return false;
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+// Reads byte 524 of the configuration file. An explicit file must exist; the
+// default one is optional.
+bool readNoPageWait(const std::string& dir, const CompileArgs& args, bool& no_page_wait) {
+  std::string path = args.config;
+  if (path.empty()) {
+    path = resolvePathIgnoringCase(joinPath(dir, "_CONFIG.VLM"));
+    if (!fileExists(path)) return false;
+  }
+  std::optional<Bytes> bytes = readFile(path, 1 << 20);
+  if (!bytes) {
+    std::fprintf(stderr, "velmc: cannot read %s\n", path.c_str());
+    return true;
+  }
+  no_page_wait = bytes->size() > kNoPageWaitByte && (*bytes)[kNoPageWaitByte] != 0;
+  return false;
+}
+
+// Compiles the scripts of DIR; returns the exit status.
+int runCompile(const std::string& dir, const CompileArgs& args) {
+  std::string error;
+  std::optional<ScriptList> list = scanScriptFolder(dir, error);
+  if (!list) {
+    std::fprintf(stderr, "velmc: %s\n", error.c_str());
+    return kExitFileError;
+  }
+  CompilerSession session;
+  session.list = *list;
+  if (readNoPageWait(dir, args, session.options.no_page_wait)) return kExitFileError;
+
+  ScriptReports reports;
+  reports.enabled = true;  // the tool always prints its diagnostics
+  bool any_diagnostic = false;
+  bool file_error = false;
+  int compiled = 0;
+  int rejected = 0;
+  for (std::size_t i = 0; i < session.list.names.size(); ++i) {
+    const std::string& name = session.list.names[i];
+    FileCompilation fc = compileToFile(session, name, args.all ? 2 : 1);
+    for (const CompileDiagnostic& d : fc.diagnostics) {
+      any_diagnostic = true;
+      std::string text;
+      if (args.report_format) {
+        reportScript(reports, 2, name, d.line, d.text);
+        text = cp932ToUtf8Lossy(reports.lines.back().text);
+      } else {
+        text = session.list.paths[i] + ":" + std::to_string(d.line + 1) + ": " +
+               cp932ToUtf8Lossy(d.text);
+      }
+      std::printf("%s\n", text.c_str());
+    }
+    switch (fc.status) {
+      case CompileStatus::kWritten:
+        ++compiled;
+        break;
+      case CompileStatus::kUpToDate:
+        break;
+      case CompileStatus::kRejected:
+        ++rejected;
+        any_diagnostic = true;
+        std::printf("%s: not written: the script cannot be loaded as compiled\n",
+                    session.list.paths[i].c_str());
+        break;
+      case CompileStatus::kFailed:
+        file_error = true;
+        std::fprintf(stderr, "velmc: %s\n", fc.error.c_str());
+        break;
+    }
+  }
+  if (session.definitions_missing) {
+    std::fprintf(stderr, "velmc: note: no _DEF.S in %s, so no global definitions\n", dir.c_str());
+  }
+  std::fprintf(stderr, "velmc: %zu scripts, %d compiled, %d rejected\n", session.list.names.size(),
+               compiled, rejected);
+  if (file_error) return kExitFileError;
+  if (rejected > 0) return kExitFileError;
+  if (args.strict && any_diagnostic) return kExitDiagnostics;
+  return kExitOk;
+}
+
+int runPack(const std::string& dir, const std::string& out) {
+  std::string error;
+  std::optional<ScriptList> list = scanScriptFolder(dir, error);
+  if (!list) {
+    std::fprintf(stderr, "velmc: %s\n", error.c_str());
+    return kExitFileError;
+  }
+  if (packScripts(*list, out, error)) {
+    std::fprintf(stderr, "velmc: %s\n", error.c_str());
+    return kExitFileError;
+  }
+  std::fprintf(stderr, "velmc: packed %zu scripts into %s\n", list->names.size(), out.c_str());
+  return kExitOk;
+}
+
+int printListing(std::span<const std::uint8_t> image, const std::string& what) {
+  std::string error;
+  std::optional<std::string> listing = disassembleImage(image, error);
+  if (!listing) {
+    std::fprintf(stderr, "velmc: %s: %s\n", what.c_str(), error.c_str());
+    return kExitFileError;
+  }
+  std::fputs(cp932ToUtf8Lossy(*listing).c_str(), stdout);
+  return kExitOk;
+}
+
+int runDump(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "velmc: dump needs FILE.CMP, or ARCHIVE.vlm and a script name\n");
+    return kExitFileError;
+  }
+  std::optional<Bytes> file = readFile(args[0], 1ull << 30);
+  if (!file) {
+    std::fprintf(stderr, "velmc: cannot read %s\n", args[0].c_str());
+    return kExitFileError;
+  }
+  if (args.size() == 1) return printListing(*file, args[0]);
+  std::vector<std::string> reports;
+  ArchiveDirectory dir = readScriptArchive(*file, reports);
+  for (const std::string& r : reports) std::fprintf(stderr, "velmc: %s\n", r.c_str());
+  if (!dir.magic_ok) {
+    std::fprintf(stderr, "velmc: %s is not a script archive\n", args[0].c_str());
+    return kExitFileError;
+  }
+  std::string wanted = utf8ToCp932Lossy(args[1]);
+  for (const ArchiveEntry& e : dir.entries) {
+    if (equalsIgnoreAsciiCase(e.name, wanted)) {
+      std::printf("entry %s, read base %u, %u bytes at %u\n", cp932ToUtf8Lossy(e.name).c_str(),
+                  e.read_base, e.size, e.offset);
+      return printListing(archiveEntryData(*file, e), args[1]);
+    }
+  }
+  std::fprintf(stderr, "velmc: no script %s in %s\n", args[1].c_str(), args[0].c_str());
+  return kExitFileError;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 2) {
+    usage(stderr);
+    return kExitFileError;
+  }
+  std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    usage(stdout);
+    return kExitOk;
+  }
+  std::vector<std::string> rest(argv + 2, argv + argc);
+  for (const std::string& a : rest) {
+    if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return kExitOk;
+    }
+  }
+  if (cmd == "dump") return runDump(rest);
+  CompileArgs args;
+  std::string error;
+  if (!parseArgs(rest, args, error)) {
+    std::fprintf(stderr, "velmc: %s (see velmc --help)\n", error.c_str());
+    return kExitFileError;
+  }
+  if (cmd == "compile") {
+    if (args.positional.size() != 1) {
+      std::fprintf(stderr, "velmc: compile needs one folder (see velmc --help)\n");
+      return kExitFileError;
+    }
+    return runCompile(args.positional[0], args);
+  }
+  if (cmd == "pack" || cmd == "build") {
+    if (args.positional.size() != 2) {
+      std::fprintf(stderr, "velmc: %s needs a folder and an archive path (see velmc --help)\n",
+                   cmd.c_str());
+      return kExitFileError;
+    }
+    if (cmd == "build") {
+      int status = runCompile(args.positional[0], args);
+      if (status == kExitFileError) return status;
+      int packed = runPack(args.positional[0], args.positional[1]);
+      return packed != kExitOk ? packed : status;
+    }
+    if (args.all || args.strict || args.report_format || !args.config.empty()) {
+      std::fprintf(stderr, "velmc: pack takes no options\n");
+      return kExitFileError;
+    }
+    return runPack(args.positional[0], args.positional[1]);
+  }
+  std::fprintf(stderr, "velmc: unknown command '%s' (see velmc --help)\n", cmd.c_str());
+  return kExitFileError;
+}
+
+}  // namespace
+}  // namespace velm
+
+int main(int argc, char** argv) { return velm::run(argc, argv); }
