@@ -38,8 +38,9 @@ void usage(std::FILE* out) {
       "  build [--all] [--strict] [--report-format] [--config FILE] DIR OUT.vlm\n"
       "      Compile the changed scripts, then pack.\n"
       "  dump FILE.CMP\n"
-      "  dump ARCHIVE.vlm NAME\n"
-      "      List a compiled script: header, records, labels and strings.\n"
+      "  dump ARCHIVE.vlm [NAME]\n"
+      "      List a compiled script: header, records, labels and strings; an\n"
+      "      archive without a name lists its scripts.\n"
       "\n"
       "Options:\n"
       "  --all            compile every script, not only the changed ones\n"
@@ -202,10 +203,20 @@ int runDump(const std::vector<std::string>& args) {
     std::fprintf(stderr, "velmc: cannot read %s\n", args[0].c_str());
     return kExitFileError;
   }
-  if (args.size() == 1) return printListing(*file, args[0]);
+  const bool is_archive = archiveMagicMatches(ArchiveKind::kScript, *file);
+  if (args.size() == 1 && !is_archive) return printListing(*file, args[0]);
   std::vector<std::string> reports;
   ArchiveDirectory dir = readScriptArchive(*file, reports);
   for (const std::string& r : reports) std::fprintf(stderr, "velmc: %s\n", r.c_str());
+  if (args.size() == 1) {
+    // An archive without a script name: list its directory.
+    std::printf("script archive, entry size %u, %zu entries\n", dir.entry_size, dir.entries.size());
+    for (const ArchiveEntry& e : dir.entries) {
+      std::printf("  %-16s read base %u, %u bytes at %u\n", cp932ToUtf8Lossy(e.name).c_str(),
+                  e.read_base, e.size, e.offset);
+    }
+    return kExitOk;
+  }
   if (!dir.magic_ok) {
     std::fprintf(stderr, "velmc: %s is not a script archive\n", args[0].c_str());
     return kExitFileError;
