@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/variables.h"
+#include "text/text_state.h"
 
 namespace velm {
 
@@ -40,6 +41,7 @@ struct Engine {
   ArchiveCatalogue archives;
   Variables vars;
   Interpreter interp;
+  TextState text;
 
   // Set at start-up.
   std::string game_dir;

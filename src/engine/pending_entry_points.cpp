@@ -8,9 +8,6 @@ namespace velm {
 
 void soundFrame(Engine&) {}
 bool voicePlaying(Engine&) { return false; }
-void windowButtonsRefresh(Engine&) {}
-void pageBreak(Engine&) {}
-void textFrame(Engine&) {}
 void composeFrame(Engine&) {}
 void backlogFrame(Engine&) {}
 void configFrame(Engine&) {}
@@ -21,16 +18,7 @@ void closeSaveScreen(Engine& e) { e.state.overlay_mode = 0; }
 void overlay6Leave(Engine&) {}
 void titleLeave(Engine&) {}
 void closeView(Engine&) {}
-void closeChoices(Engine&) {}
-void closeClickMap(Engine&) {}
 bool saveGame(Engine&, int) { return false; }
-void finishTyping(Engine&) {}
-void quickAction(Engine&, int) {}
-bool clickButton(Engine&) { return false; }
-void windowButtonRelease(Engine&) {}
-bool windowCloseRequestPending(Engine&) { return false; }
-void requestWindowOpen(Engine&) {}
-void releaseEmergencyPicture(Engine&) {}
 void stopVoice(Engine&) {}
 void applyVolumes(Engine&) {}
 void endTransitionByClick(Engine& e) { e.state.effect_wait = 0; }
@@ -55,8 +43,6 @@ void configClick(Engine&) {}
 void saveScreenHover(Engine&) {}
 void saveScreenClick(Engine&) {}
 void overlay6Click(Engine&) {}
-void choiceHover(Engine&) {}
-void choicePick(Engine&) {}
 void titleTrack(Engine&) {}
 void titleClick(Engine&) {}
 void viewTrack(Engine&) {}
@@ -67,10 +53,6 @@ void viewWheel(Engine&) {}
 
 namespace velm {
 
-void variablesResetHook(Engine&) {}
-std::string substituteNames(Engine&, const std::string& text) { return text; }
-void setSpeakerName(Engine&, const std::string&, int) {}
-void loadTextWindowFrame(Engine&, int) {}
 void clearSprites(Engine&, int) {}
 void setBackground(Engine&, const std::string&, int) {}
 void setSprites(Engine&, int) {}
@@ -86,8 +68,6 @@ void playLoopSE(Engine&, const std::string&) {}
 void stopLoopSE(Engine&) {}
 void playMusic(Engine&, int) {}
 void fadeOutMusic(Engine&, int) {}
-void showChoices(Engine& e) { e.state.scene_state = 2; }
-void showClickMap(Engine& e, const std::string&) { e.state.scene_state = 3; }
 void refreshMenuItems(Engine&, int) {}
 void openView(Engine&, int) {}
 void endRecollection(Engine&) {}
@@ -96,9 +76,6 @@ void debugScriptChanged(Engine&) {}
 void playAnimation(Engine&, const std::string&) {}
 void loadGame(Engine&, int) {}
 void initSound(Engine&) {}
-void initMessageWindow(Engine&) {}
-void renderGlyphCache(Engine&) {}
-std::vector<std::string> installedFonts(Engine&) { return {}; }
 void initGallery(Engine&) {}
 void loadPicture(Engine&, const std::string&) {}
 void restoreGraphics(Engine&, bool) {}

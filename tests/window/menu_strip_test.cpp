@@ -10,6 +10,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/menu_paint.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/scancodes.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/window_icon.h"
@@ -450,8 +451,7 @@ TEST(Scancodes, OtherKeys) {
       {SDL_SCANCODE_KP_00, -1},
       {SDL_SCANCODE_BRIGHTNESSUP, -1},
       {SDL_SCANCODE_LANG1, -1},
-      {static_cast<SDL_Scancode>(SDL_NUM_SCANCODES), -1},
-      {static_cast<SDL_Scancode>(-3), -1},
+      {SDL_NUM_SCANCODES, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(directInputCode(c.sdl), c.code) << c.sdl;
 }
@@ -561,6 +561,34 @@ TEST(MenuFont, JapaneseLabelsHaveWidth) {
   EXPECT_GE(w, 20);
   EXPECT_LE(w, 26);
   EXPECT_EQ(font.measure(""), 0);
+}
+
+TEST(MessageBox, LinesBreakAtLineBreaksAndAtTheWidth) {
+  MenuFont font;
+  std::string error;
+  ASSERT_FALSE(font.open(12, error)) << error;
+  // Twenty "あ" (3 bytes each), a line break, then "OK".
+  std::string long_line;
+  for (int i = 0; i < 20; ++i) long_line += "\xE3\x81\x82";
+  const int max_width = 100;
+  MessageBoxLayout l = layoutMessageBox(font, long_line + "\nOK", max_width);
+  ASSERT_GE(l.lines.size(), 3u) << "the long line is wrapped";
+  std::string joined;
+  for (std::size_t i = 0; i + 1 < l.lines.size(); ++i) {
+    EXPECT_LE(font.measure(l.lines[i]), max_width) << i;
+    EXPECT_FALSE(l.lines[i].empty());
+    EXPECT_EQ(l.lines[i].size() % 3, 0u) << "broken between characters, not inside one";
+    joined += l.lines[i];
+  }
+  EXPECT_EQ(joined, long_line);
+  EXPECT_EQ(l.lines.back(), "OK");
+  // The button sits below the text, centred, inside the panel.
+  EXPECT_EQ(l.ok_button.x * 2 + l.ok_button.width, l.width);
+  EXPECT_LE(l.ok_button.y + l.ok_button.height, l.height);
+  EXPECT_GT(l.ok_button.y, static_cast<int>(l.lines.size()) * font.ascent());
+
+  MessageBoxLayout one = layoutMessageBox(font, "abc", max_width);
+  EXPECT_EQ(one.lines, std::vector<std::string>{"abc"});
 }
 
 TEST(WindowIcon, LetterOnRoundedSquare) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/menu_font.h"
+#include "platform/sdl/message_box.h"
 
 namespace velm {
 namespace {
@@ -431,6 +433,65 @@ TEST_F(SdlPlatformTest, SigtermEndsTheWaitOfAnInactiveGame) {
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   ASSERT_EQ(std::raise(SIGTERM), 0);
   // Would wait for the window to become active again; the signal ends it.
+  EXPECT_EQ(p().processMessages(), -1);
+}
+
+// ---- The error box drawn in the window ----
+
+// "起動できません。" (cannot start) in CP932.
+const std::string kMessage = "\x8B\x4E\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+
+TEST_F(SdlPlatformTest, ErrorBoxEndsOnReturnWithoutPassingTheKeyOn) {
+  open();
+  key(true, SDL_SCANCODE_RETURN);
+  p().showErrorBox(kMessage);
+  EXPECT_EQ(p().processMessages(), 0);
+  KeyStates keys{};
+  p().readKeys(keys);
+  EXPECT_EQ(keys[28], 0);
+}
+
+TEST_F(SdlPlatformTest, ErrorBoxEndsOnItsOkButtonOnly) {
+  open();
+  // Where the box puts its OK button in a 640x500 window.
+  MenuFont font;
+  std::string error;
+  ASSERT_FALSE(font.open(12, error)) << error;
+  MessageBoxLayout layout =
+      layoutMessageBox(font,
+                       "\xE8\xB5\xB7\xE5\x8B\x95\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
+                       "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82",
+                       640 - 120);
+  int box_x = (640 - layout.width) / 2;
+  int box_y = kStrip + (480 - layout.height) / 2;
+  int ok_x = box_x + layout.ok_button.x + layout.ok_button.width / 2;
+  int ok_y = box_y + layout.ok_button.y + layout.ok_button.height / 2;
+  // A click beside the button does nothing; the keys after it would reach
+  // the game if that click had ended the box.
+  button(true, SDL_BUTTON_LEFT, ok_x, ok_y - 40);
+  button(false, SDL_BUTTON_LEFT, ok_x, ok_y - 40);
+  button(true, SDL_BUTTON_LEFT, ok_x, ok_y);
+  button(false, SDL_BUTTON_LEFT, ok_x, ok_y);
+  key(true, SDL_SCANCODE_A);
+  p().showErrorBox(kMessage);
+  EXPECT_EQ(p().processMessages(), 0);
+  KeyStates keys{};
+  p().readKeys(keys);
+  EXPECT_EQ(keys[30], 1) << "the box ended at the OK button, before the key";
+  EXPECT_EQ(p().pointerButtons(), 0);
+}
+
+TEST_F(SdlPlatformTest, ErrorBoxEndsWhenTheWindowIsClosed) {
+  open();
+  windowEvent(SDL_WINDOWEVENT_CLOSE);
+  p().showErrorBox(kMessage);
+  EXPECT_EQ(p().processMessages(), -1);
+}
+
+TEST_F(SdlPlatformTest, ErrorBoxEndsOnSigterm) {
+  open();
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  p().showErrorBox(kMessage);
   EXPECT_EQ(p().processMessages(), -1);
 }
 

@@ -1,22 +1,27 @@
 #!/bin/sh
 # Real-window test of the player, run under xvfb-run (no window manager).
 #
-#   window_test.sh MODE VELM WINDOW_CLOSE WORK_DIR
+#   window_test.sh MODE VELM VELM_FIXTURE WINDOW_CLOSE WORK_DIR
 #
-# Builds a fixture game (a 640x480 _CONFIG.VLM), starts `velm GAME_DIR` and
+# Builds a fixture game (a 640x480 _CONFIG.VLM written here, and a start
+# script that waits, built with VELM_FIXTURE), starts `velm GAME_DIR` and
 # checks the window: its size is the picture plus the menu strip, its title is
 # the configured one, the strip shows its labels, and a click on "終了" drops
 # its list down. Then the player is asked to end, and must end with status 0:
 #   menu_and_close  all of the above, then the window's close message
 #                   (WM_DELETE_WINDOW, what a window manager's close button
 #                   sends), through WINDOW_CLOSE;
-#   sigterm         the window only, then SIGTERM.
+#   sigterm         the window only, then SIGTERM;
+#   error_box       a game without its archives: start-up fails and shows its
+#                   message in a box in the window; Return dismisses it and
+#                   the player ends, with status 1 for the failed start-up.
 # Screenshots are left in WORK_DIR for a person to look at.
 set -u
 mode=$1
 velm=$2
-window_close=$3
-work=$4
+velm_fixture=$3
+window_close=$4
+work=$5
 
 picture_w=640
 picture_h=480
@@ -40,6 +45,10 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work/game" "$work/home"
+if [ "$mode" != error_box ]; then
+  printf '@STOP\n' >"$work/start.S"
+  "$velm_fixture" "$work/game" _start="$work/start.S" || fail "cannot build the fixture game"
+fi
 # The fixture configuration: 2048 bytes, the title at offset 64 in CP932
 # ("窓" is 0x91 0x8B), size code 0 (640x480) at byte 520.
 config="$work/game/_CONFIG.VLM"
@@ -51,7 +60,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 "$velm" "$work/game" >"$work/velm.log" 2>&1 &
 pid=$!
 
-wid=$(timeout 60 xdotool search --sync --name '^VELM window test' | head -n 1)
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM window test' | head -n 1)
 [ -n "$wid" ] || fail "no window with the game's title appeared"
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -126,8 +135,15 @@ if [ "$mode" = menu_and_close ]; then
   retry shot_lacks "$work/menu_closed.png" 5 30 "$list_bg" || fail "the list did not close"
 
   "$window_close" "$wid" || fail "cannot send the close message"
-else
+elif [ "$mode" = sigterm ]; then
   kill -TERM "$pid" || fail "cannot send SIGTERM"
+else
+  # The box lies centred on the picture, its panel light grey.
+  retry shot_has "$work/error_box.png" $((picture_w / 2)) $((strip_h + picture_h / 2 - 38)) \
+    240,240,240 || fail "no message box over the picture"
+  [ "$(darkest "$work/error_box.png" 100 $((strip_h + picture_h / 2 - 30)) 440 30)" -lt 80 ] ||
+    fail "no message text in the box"
+  xdotool windowfocus --sync "$wid" key Return || fail "cannot press Return"
 fi
 
 tries=0
@@ -139,5 +155,7 @@ done
 wait "$pid"
 status=$?
 pid=
-[ "$status" -eq 0 ] || fail "velm ended with status $status"
+expected_status=0
+[ "$mode" = error_box ] && expected_status=1
+[ "$status" -eq "$expected_status" ] || fail "velm ended with status $status, expected $expected_status"
 echo "window test ($mode) passed; screenshots in $work"

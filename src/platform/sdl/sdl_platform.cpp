@@ -13,6 +13,7 @@
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/menu_paint.h"
 #include "platform/sdl/menu_strip.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/scancodes.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/window_icon.h"
@@ -108,9 +109,12 @@ class SdlPlatform final : public Platform {
       destroyTextures();
       return false;
     }
-    Uint32 flags = SDL_WINDOW_SHOWN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               flags);
+    // The window is made hidden and untitled, and gets its title and is shown
+    // only once its renderer exists: creating a renderer may replace the
+    // native window (for an OpenGL-capable one), and nothing outside should
+    // find the window before it is final.
+    Uint32 flags = SDL_WINDOW_HIDDEN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_ == nullptr) {
       std::fprintf(stderr, "velm: SDL cannot create the window: %s\n", SDL_GetError());
       return true;
@@ -123,9 +127,11 @@ class SdlPlatform final : public Platform {
       window_ = nullptr;
       return true;
     }
+    SDL_SetWindowTitle(window_, title_.c_str());
     SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth,
                              MenuStrip::kHeight + kMinimumPictureHeight);
     applyIcon();
+    SDL_ShowWindow(window_);
     active_ = true;
     closed_ = false;
     presentFrame();
@@ -206,17 +212,7 @@ class SdlPlatform final : public Platform {
 
   void presentFrame() override {
     if (window_ == nullptr || renderer_ == nullptr) return;
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (ensurePictureTexture()) {
-      SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
-      Placement p = placePicture(area(), ww, wh, scale_);
-      SDL_Rect dst{p.x, p.y, p.width, p.height};
-      SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
-    }
-    drawMenu(ww);
+    drawScene();
     SDL_RenderPresent(renderer_);
     pace();
   }
@@ -236,8 +232,13 @@ class SdlPlatform final : public Platform {
   void showErrorBox(const std::string& cp932_message) override {
     std::string text = cp932ToUtf8Lossy(cp932_message);
     std::fprintf(stderr, "velm: %s\n", text.c_str());
-    const char* title = title_.empty() ? "VELM" : title_.c_str();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), window_);
+    if (window_ == nullptr || renderer_ == nullptr || !font_.isOpen()) {
+      // No window (or no face) to draw a box in: the desktop's own box.
+      const char* title = title_.empty() ? "VELM" : title_.c_str();
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), window_);
+      return;
+    }
+    runMessageBox(text);
   }
 
   // ---- Window menu ----
@@ -346,6 +347,113 @@ class SdlPlatform final : public Platform {
     }
     SDL_UpdateTexture(*tex, nullptr, pixels.pixels.data(), pixels.width * 4);
     return true;
+  }
+
+  // Clears the window and draws the back buffer and the menu strip.
+  void drawScene() {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (ensurePictureTexture()) {
+      SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
+      Placement p = placePicture(area(), ww, wh, scale_);
+      SDL_Rect dst{p.x, p.y, p.width, p.height};
+      SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
+    }
+    drawMenu(ww);
+  }
+
+  // Shows the message over the picture until the player presses OK (or
+  // Return, Space, Escape), or the game is asked to close: closing the window
+  // or SIGTERM ends the box, and processMessages() then reports the close.
+  void runMessageBox(const std::string& utf8_text) {
+    menu_.close();
+    MessageBoxLayout layout;
+    FrameBuffer panel;
+    SDL_Texture* tex = nullptr;
+    int tex_w = 0, tex_h = 0;
+    int laid_out_for = -1;
+    bool ok_hot = false;
+    bool pressed_on_ok = false;
+    bool repaint = true;
+    bool done = false;
+    while (!done && !closed_ && g_close_requested_by_signal == 0) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      if (ww != laid_out_for) {
+        layout = layoutMessageBox(font_, utf8_text, std::max(80, ww - 120));
+        laid_out_for = ww;
+        repaint = true;
+      }
+      MenuRect box{(ww - layout.width) / 2,
+                   MenuStrip::kHeight + std::max(0, (wh - MenuStrip::kHeight - layout.height) / 2),
+                   layout.width, layout.height};
+      MenuRect ok = layout.ok_button;
+      ok.x += box.x;
+      ok.y += box.y;
+      if (repaint) {
+        paintMessageBox(font_, layout, ok_hot, panel);
+        upload(&tex, tex_w, tex_h, panel);
+        repaint = false;
+      }
+      drawScene();
+      if (tex != nullptr) {
+        SDL_Rect dst{box.x, box.y, tex_w, tex_h};
+        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+      }
+      SDL_RenderPresent(renderer_);
+
+      SDL_Event ev;
+      if (!SDL_WaitEventTimeout(&ev, 50)) continue;
+      switch (ev.type) {
+        case SDL_MOUSEMOTION:
+          pointer_x_ = ev.motion.x;
+          pointer_y_ = ev.motion.y;
+          if (ok.contains(pointer_x_, pointer_y_) != ok_hot) {
+            ok_hot = !ok_hot;
+            repaint = true;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.button == SDL_BUTTON_LEFT) {
+            pressed_on_ok = ok.contains(ev.button.x, ev.button.y);
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (ev.button.button == SDL_BUTTON_LEFT) {
+            done = pressed_on_ok && ok.contains(ev.button.x, ev.button.y);
+            pressed_on_ok = false;
+          }
+          break;
+        case SDL_KEYDOWN:
+          switch (ev.key.keysym.scancode) {
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_KP_ENTER:
+            case SDL_SCANCODE_SPACE:
+            case SDL_SCANCODE_ESCAPE:
+              done = true;
+              break;
+            default:
+              break;
+          }
+          break;
+        case SDL_KEYUP:
+        case SDL_MOUSEWHEEL:
+          break;  // the box's input is not the game's
+        case SDL_RENDER_DEVICE_RESET:
+          if (tex != nullptr) SDL_DestroyTexture(tex);
+          tex = nullptr;
+          repaint = true;
+          handleEvent(ev);
+          break;
+        default:
+          handleEvent(ev);  // window events, closing, dropped files
+          break;
+      }
+    }
+    if (tex != nullptr) SDL_DestroyTexture(tex);
+    if (g_close_requested_by_signal != 0) closed_ = true;
   }
 
   void drawMenu(int window_width) {
