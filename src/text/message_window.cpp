@@ -1,0 +1,627 @@
+// The message window on the engine: its pictures and layout, typing the
+// script's text into it, fades, the speaker's name, the quick buttons and
+// their actions, the page end with its backlog record, and the panic picture.
+#include "text/message_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "engine/system_texts.h"
+#include "graphics/catalogue_pictures.h"
+#include "graphics/pixels.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+
+namespace velm {
+
+namespace {
+
+// Quick actions by number.
+constexpr int kActionSkip = 1;
+constexpr int kActionHide = 2;
+constexpr int kActionBacklog = 3;
+constexpr int kActionAuto = 4;
+constexpr int kActionQuickSave = 5;
+constexpr int kActionQuickLoad = 6;
+constexpr int kActionSaveScreen = 7;
+constexpr int kActionLoadScreen = 8;
+constexpr int kActionConfig = 9;
+constexpr int kActionReplayVoice = 10;
+constexpr int kActionHook = 11;
+constexpr int kActionPanic = 16;
+
+constexpr int kQuickLoadSlot = 81;
+constexpr int kPanelEndGame = 2;
+constexpr int kPanelEndRecollection = 8;
+constexpr const char* kPanicFile = "PANIC.BMP";
+// A panic picture larger than this is not a picture the engine shows.
+constexpr std::uint64_t kPanicFileLimit = 256ull << 20;
+
+int& s14(Engine& e) { return e.vars.s[14]; }
+
+Image emptyImage() { return Image{}; }
+
+// A picture from the archives by name; an empty image when there is none.
+Image archivePicture(Engine& e, const std::string& name) {
+  std::optional<Image> image = catalogueLoader(e.archives, e.reports)(name);
+  if (!image || !hasPicture(*image)) return emptyImage();
+  return std::move(*image);
+}
+
+// A plate of the size from "win_parts"; empty for a size no image can have.
+Image plateOf(Engine& e, int width, int height) {
+  std::optional<Image> plate = buildPlate(width, height, viewOf(e.text.window.window_parts));
+  return plate ? std::move(*plate) : emptyImage();
+}
+
+// Keeps the picture when it has the size, else builds a plate of the size.
+void fitOrBuild(Engine& e, Image& picture, int width, int height) {
+  if (hasPicture(picture) && picture.width == width && picture.height == height) return;
+  picture = plateOf(e, width, height);
+}
+
+Image clearedImage(int width, int height) {
+  std::optional<Image> image = makeImage(width, height);
+  return image ? std::move(*image) : emptyImage();
+}
+
+void deriveGrid(WindowLayout& set) {
+  if (set.charWidth > 0) {
+    set.lineColumns = static_cast<std::int16_t>(set.textAreaWidth / set.charWidth - 1);
+  }
+  if (set.lineHeight > 0) {
+    set.lineRows = static_cast<std::int16_t>((set.textAreaHeight - 10) / set.lineHeight);
+  }
+}
+
+// Full row width of layout set A: text-area width / character width - 1.
+int fullColumnsOfSetA(const MessageWindow& w) {
+  if (w.set_a.charWidth <= 0) return w.layout.lineColumns;
+  return w.set_a.textAreaWidth / w.set_a.charWidth - 1;
+}
+
+TextImageView textViewOfImage(Image& image) {
+  PixelView v = viewOf(image);
+  return TextImageView{v.data, v.width, v.height, v.stride};
+}
+
+// The typing context from the engine, and the results back into it.
+TypingContext typingContextOf(Engine& e) {
+  TypingContext ctx;
+  ctx.overlay_mode = e.state.overlay_mode;
+  ctx.skip_mode = e.state.skip_mode;
+  ctx.auto_mode = e.state.auto_mode;
+  ctx.auto_speed = settingValue(e, 69);
+  ctx.chars_per_frame = e.text.window.chars_per_frame;
+  ctx.line_already_read = e.interp.line_already_read != 0;
+  ctx.read_colouring = settingValue(e, 54) == 0;
+  ctx.current_text = std::move(e.interp.current_text);
+  e.interp.current_text.clear();
+  ctx.auto_countdown = e.state.auto_countdown;
+  ctx.window_open = s14(e);
+  ctx.window_open_request = e.interp.window_open_request;
+  ctx.window_fade_style = e.text.window.window_fade_style;
+  ctx.name_state = e.interp.name_state;
+  e.text.page.typing_state = e.interp.typing_state;
+  return ctx;
+}
+
+void applyTypingContext(Engine& e, TypingContext& ctx) {
+  e.interp.current_text = std::move(ctx.current_text);
+  e.state.auto_countdown = ctx.auto_countdown;
+  s14(e) = ctx.window_open;
+  e.interp.window_open_request = ctx.window_open_request;
+  e.text.window.window_fade_style = ctx.window_fade_style;
+  e.interp.name_state = ctx.name_state;
+  if (ctx.kept_name_cleared) e.interp.shown_name.clear();
+  e.interp.typing_state = e.text.page.typing_state;
+}
+
+bool buttonHoverAllowed(Engine& e, int n) {
+  const int s0 = systemVariable(e, 0);
+  const int play_mode = systemVariable(e, 1);
+  switch (n) {
+    case 1:
+      return settingValue(e, 65) != 0 || e.interp.line_already_read == 1;
+    case 5:
+    case 7:
+      return s0 != 2 && play_mode == 1;
+    case 6:
+    case 8:
+      return s0 == 0;
+    case 11:
+      return e.vars.f.size() > 27 && e.vars.f[27] != 0;
+    default:
+      return true;
+  }
+}
+
+void skipAction(Engine& e) {
+  EngineState& s = e.state;
+  const bool read = e.interp.line_already_read != 0;
+  switch (settingValue(e, 65)) {
+    case 0:
+      s.skip_mode = read ? (s.skip_mode == 0 ? 1 : 0) : 0;
+      s.skip_requested = 0;
+      break;
+    case 1:
+      if (read) {
+        s.skip_mode = s.skip_mode == 0 ? 1 : 0;
+        s.skip_requested = s.skip_mode;
+      } else {
+        s.skip_requested = s.skip_requested == 0 ? 1 : 0;
+        s.skip_mode = 0;
+      }
+      break;
+    default:
+      s.skip_mode = s.skip_mode == 0 ? 1 : 0;
+      s.skip_requested = 0;
+      break;
+  }
+}
+
+void autoAction(Engine& e) {
+  EngineState& s = e.state;
+  if (s.auto_mode != 0) {
+    s.auto_mode = 0;
+    s.auto_countdown = 0;
+    if (e.interp.typing_state == 1) e.interp.typing_state = 2;
+    return;
+  }
+  const int a = autoFactor(settingValue(e, 69));
+  s.auto_mode = a;
+  if (s.wait_kind != 0) s.auto_countdown = (10 / 15 + 5) * (a + 1);
+}
+
+void panicAction(Engine& e) {
+  finishTyping(e);
+  e.state.overlay_mode = 7;
+  std::string path = resolvePathIgnoringCase(joinPath(e.game_dir, kPanicFile));
+  std::optional<Bytes> file = readFile(path, kPanicFileLimit);
+  std::optional<Image> picture;
+  if (file) picture = decodeBmp(file->data(), file->size());
+  if (!picture) {
+    e.state.overlay_mode = 0;
+    return;
+  }
+  e.text.window.panic_picture = std::move(*picture);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ set-up
+
+void recomputeTypingSpeed(Engine& e) {
+  e.text.window.chars_per_frame =
+      charsPerFrame(settingValue(e, 58), configControlEnabled(e.config.controls, 3),
+                    settingValue(e, 61));
+}
+
+void variablesResetHook(Engine& e) { recomputeTypingSpeed(e); }
+
+void layoutWindow(Engine& e) {
+  MessageWindow& w = e.text.window;
+  w.set_a = e.config.window_a;
+  w.set_b = e.config.window_b;
+  if (e.config.derive_text_grid != 0) {
+    deriveGrid(w.set_a);
+    deriveGrid(w.set_b);
+  }
+  w.layout_set = e.config.window_style == 1 ? 1 : 0;
+  w.layout = w.layout_set == 1 ? w.set_b : w.set_a;
+
+  TextLayout& tl = e.text.text_layout;
+  tl.char_width = w.layout.charWidth;
+  tl.line_height = w.layout.lineHeight;
+  tl.line_columns = w.layout.lineColumns;
+  tl.indent_option = e.config.bracket_indent != 0;
+
+  PageText& page = e.text.page;
+  page.text_image = FrameBuffer{};
+  if (validImageSize(w.layout.textAreaWidth, w.layout.textAreaHeight)) {
+    page.text_image.width = w.layout.textAreaWidth;
+    page.text_image.height = w.layout.textAreaHeight;
+    page.text_image.pixels.assign(
+        static_cast<std::size_t>(page.text_image.width) * page.text_image.height * 4, 0);
+  }
+  page.text_changed = true;
+  const NamePlateLayout& np = e.config.name_plate;
+  w.name_text = clearedImage(np.nameTextWidth, np.nameTextHeight);
+  fitOrBuild(e, w.window_picture, w.layout.windowWidth, w.layout.windowHeight);
+  fitOrBuild(e, w.name_plate, np.namePlateWidth, np.namePlateHeight);
+}
+
+void initMessageWindow(Engine& e) {
+  MessageWindow& w = e.text.window;
+  w.window_picture = archivePicture(e, "sys_tw");
+  w.window_parts = archivePicture(e, "win_parts");
+  w.name_plate = archivePicture(e, "sys_np");
+  w.click_wait = archivePicture(e, "sys_clickw");
+  for (int n = 1; n <= kQuickButtonCount; ++n) {
+    char name[16];
+    QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
+    std::snprintf(name, sizeof name, "SYS_QB%02dA", n);
+    b.normal = archivePicture(e, name);
+    std::snprintf(name, sizeof name, "SYS_QB%02dB", n);
+    b.lit = archivePicture(e, name);
+    std::snprintf(name, sizeof name, "SYS_QB%02dC", n);
+    b.pressed = archivePicture(e, name);
+    b.state = hasPicture(b.normal) ? 0 : -1;
+  }
+  w.choice_plate = archivePicture(e, "sys_sel");
+  if (!hasPicture(w.choice_plate)) w.choice_plate = plateOf(e, 500, 40);
+  w.choice_plate_lit = archivePicture(e, "sys_sel2");
+  static constexpr const char* kBacklogParts[8] = {"sys_bl_bar",   "sys_bl_cur",  "sys_bl_up1",
+                                                   "sys_bl_up2",   "sys_bl_down1", "sys_bl_down2",
+                                                   "sys_bl_vr1",   "sys_bl_vr2"};
+  for (std::size_t i = 0; i < w.backlog_parts.size(); ++i) {
+    w.backlog_parts[i] = archivePicture(e, kBacklogParts[i]);
+  }
+  layoutWindow(e);
+  pageBreak(e);
+  if (systemVariable(e, 990) != 0) setWindowStyle(e, systemVariable(e, 990));
+  recomputeTypingSpeed(e);
+}
+
+void setWindowStyle(Engine& e, int style) {
+  setSystemVariable(e, 990, style);
+  // The picture replaces the window picture as it is, without a size check.
+  e.text.window.window_picture = archivePicture(e, style != 0 ? "sys_tw2" : "sys_tw");
+}
+
+void loadTextWindowFrame(Engine& e, int variant) { setWindowStyle(e, variant); }
+
+void renderGlyphCache(Engine& e) {
+  FontChoice font;
+  font.name = e.font_name;
+  font.size = e.font_size;
+  font.bold = settingValue(e, 52) != 0;
+  font.dpi = e.platform.dotsPerInchX();
+  AtlasBuildOptions options;
+  options.cache_dir = defaultAtlasCacheDir();
+  AtlasBuildReport report;
+  if (renderGlyphCache(e.text.atlas, e.glyph_cell, font, options, &report) && e.options.debug) {
+    std::fprintf(stderr, "velm: no font for the message text\n");
+  }
+}
+
+std::vector<std::string> installedFonts(Engine&) { return installedFonts(); }
+
+std::string substituteNames(Engine& e, const std::string& text) {
+  std::array<std::string, 4> names;
+  for (std::size_t k = 0; k < names.size(); ++k) names[k] = e.interp.name_strings[k];
+  return substituteNames(std::string_view(text), names);
+}
+
+void setFaceIndent(Engine& e, int face_width) {
+  MessageWindow& w = e.text.window;
+  w.face_shown = true;
+  if (face_width <= 0) {
+    e.text.page.indent = 0;
+    return;
+  }
+  e.text.page.indent = face_width;
+  if (w.set_a.charWidth > 0) {
+    e.text.text_layout.line_columns = (w.set_a.textAreaWidth - face_width) / w.set_a.charWidth - 1;
+  }
+}
+
+// ------------------------------------------------------------ typing and pages
+
+void textFrame(Engine& e) {
+  TypingContext ctx = typingContextOf(e);
+  textFrame(e.text.page, e.text.atlas, e.text.text_layout, ctx);
+  applyTypingContext(e, ctx);
+}
+
+void finishTyping(Engine& e) {
+  if (e.interp.typing_state != 1) return;
+  TypingContext ctx = typingContextOf(e);
+  finishTyping(e.text.page, e.text.atlas, e.text.text_layout, ctx);
+  applyTypingContext(e, ctx);
+}
+
+void pageBreak(Engine& e) {
+  PageText& page = e.text.page;
+  clearTextImage(page);
+  page.column = 0;
+  page.row = 0;
+
+  // A page without text (the page end at start-up, a menu after a page that
+  // was already recorded) leaves no empty entry in the backlog.
+  BacklogStore& log = e.text.backlog;
+  if (!page.lines.empty()) {
+    std::string text;
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
+      if (i > 0) text += '\n';
+      text += page.lines[i];
+    }
+    std::string scene = log.scene_background;
+    const int sprites = std::clamp(e.interp.sprite_count, 0,
+                                   static_cast<int>(e.interp.sprite_names.size()));
+    for (int i = 0; i < sprites; ++i) {
+      scene += ',';
+      scene += e.interp.sprite_names[static_cast<std::size_t>(i)];
+    }
+    log.backlog_text.push_back(std::move(text));
+    log.backlog_scene.push_back(std::move(scene));
+    log.backlog_voice.push_back(e.interp.speaker_name + "," + e.interp.voice_name);
+    if (log.backlog_text.size() > kBacklogPages) {
+      for (auto* list : {&log.backlog_text, &log.backlog_scene, &log.backlog_voice}) {
+        list->erase(list->begin(),
+                    list->begin() + static_cast<std::ptrdiff_t>(
+                                        std::min(kBacklogDropped, list->size())));
+      }
+    }
+  }
+  page.lines.clear();
+  page.read_position = 1;
+  e.interp.speaker_name.clear();
+  e.interp.voice_name.clear();
+
+  if (e.config.name_plate.nameWithoutPlate != 0) {
+    if (e.interp.name_state == 1) {
+      e.interp.name_state = 0;
+      e.interp.shown_name.clear();
+    }
+  } else if (e.interp.name_state == 1) {
+    e.interp.name_state = 2;
+  }
+
+  MessageWindow& w = e.text.window;
+  if (w.face_shown) {
+    setFace(e, "", 0);
+    w.face_shown = false;
+    page.indent = 0;
+    e.text.text_layout.line_columns = fullColumnsOfSetA(w);
+  }
+}
+
+void setSpeakerName(Engine& e, const std::string& name, int colour) {
+  if (name.empty()) {
+    e.interp.name_state = 0;
+    e.interp.shown_name.clear();
+    return;
+  }
+  Image& image = e.text.window.name_text;
+  std::fill(image.pixels.begin(), image.pixels.end(), 0);
+  const std::uint32_t c = colour < 0 ? kNewTextColour : static_cast<std::uint32_t>(colour);
+  drawString(e.text.atlas, name, textViewOfImage(image), 0, 0, c & 0xFFFFFF,
+             e.text.text_layout.char_width);
+  e.interp.name_state = 1;
+  e.interp.shown_name = name;
+}
+
+// ------------------------------------------------------------ fades and drawing
+
+WindowAlphas stepWindowFade(Engine& e) {
+  MessageWindow& w = e.text.window;
+  const int step = w.window_fade_style == 2 ? 20 : 50;
+  const int cap = std::clamp(settingValue(e, 67), 0, 255);
+  int& open = e.interp.window_open_request;
+  int& close = e.interp.window_close_request;
+  WindowAlphas a;
+  if (open > 0) {
+    a.text = std::min(step * open, 255);
+    a.window = std::min(a.text, cap);
+    ++open;
+    if (open * step > 255) {
+      open = 0;
+      s14(e) = 1;
+    }
+  } else if (close > 0) {
+    a.text = std::max(255 - step * close, 0);
+    a.window = std::min(a.text, cap);
+    ++close;
+    if (close * step > 255) {
+      close = 0;
+      s14(e) = 0;
+    }
+  } else if (s14(e) == 1) {
+    a.text = 255;
+    a.window = cap;
+  }
+  w.alphas = a;
+  return a;
+}
+
+void drawMessageWindowBack(Engine& e, PixelView target, const WindowAlphas& alphas) {
+  MessageWindow& w = e.text.window;
+  const WindowLayout& l = w.layout;
+  drawPicture(target, l.windowX, l.windowY, w.window_picture, alphas.window, true);
+  drawViewPart(target, l.windowX + l.textX, l.windowY + l.textY, viewOf(e.text.page.text_image),
+               alphas.text, true);
+}
+
+void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alphas) {
+  MessageWindow& w = e.text.window;
+  const WindowLayout& l = w.layout;
+  const NamePlateLayout& np = e.config.name_plate;
+  if (s14(e) == 1 && e.interp.name_state != 0) {
+    if (np.nameWithoutPlate != 0) {
+      drawPicture(target, l.windowX + np.nameTextX, l.windowY + np.nameTextY, w.name_text,
+                  alphas.text, true);
+    } else {
+      drawPicture(target, l.windowX + np.namePlateX, l.windowY + np.namePlateY, w.name_plate,
+                  alphas.text, true);
+      drawPicture(target, l.windowX + np.namePlateX + np.nameTextX,
+                  l.windowY + np.namePlateY + np.nameTextY, w.name_text, alphas.text, true);
+    }
+  }
+  const bool picture_origin = e.config.buttons.button_origin != 0;
+  for (int n = 1; n <= kQuickButtonCount; ++n) {
+    const QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
+    if (b.state < 0) continue;
+    const Image& picture = b.state == 2 && hasPicture(b.pressed) ? b.pressed
+                           : b.state == 1 && hasPicture(b.lit)   ? b.lit
+                                                                 : b.normal;
+    int x = e.config.buttons.buttonX[static_cast<std::size_t>(n)];
+    int y = e.config.buttons.buttonY[static_cast<std::size_t>(n)];
+    if (!picture_origin) {
+      x += l.windowX;
+      y += l.windowY;
+    }
+    drawPicture(target, x, y, picture, alphas.text, true);
+  }
+}
+
+void drawClickWaitIcon(Engine& e, PixelView target) {
+  MessageWindow& w = e.text.window;
+  const ClickWaitIcon& icon = e.config.click_wait;
+  const EngineState& s = e.state;
+  if (s.overlay_mode != 0 || s.scene_state != 1 || s.wait_kind == 0 || s.skip_mode != 0) return;
+  if (icon.clickWaitCells == 0 || !hasPicture(w.click_wait)) return;
+  const int cells = icon.clickWaitCells;
+  if (++w.click_wait_frames >= icon.clickWaitDelay) {
+    w.click_wait_frames = 0;
+    w.click_wait_cell = (w.click_wait_cell + 1) % cells;
+  }
+  if (w.click_wait_cell >= cells) w.click_wait_cell = 0;
+  const int cell_width = w.click_wait.width / cells;
+  drawPicturePart(target, w.layout.windowX + icon.clickWaitX, w.layout.windowY + icon.clickWaitY,
+                  w.click_wait, cell_width * w.click_wait_cell, 0, cell_width,
+                  w.click_wait.height, 255, true);
+}
+
+void drawPanicPicture(Engine& e, PixelView target) {
+  drawPicture(target, 0, 0, e.text.window.panic_picture, 255, false);
+}
+
+// ------------------------------------------------------------ buttons and actions
+
+void windowButtonsRefresh(Engine& e) {
+  MessageWindow& w = e.text.window;
+  EngineState& s = e.state;
+  for (int n = 1; n <= kQuickButtonCount; ++n) {
+    QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
+    if (b.state > 0) b.state = 0;
+  }
+  if (w.buttons[1].state >= 0 && (s.skip_mode != 0 || s.skip_requested != 0)) {
+    w.buttons[1].state = 2;
+  }
+  if (w.buttons[4].state >= 0 && s.auto_mode != 0) w.buttons[4].state = 2;
+  if ((s.scene_state != 1 && s.scene_state != 2) || s.effect_wait != 0) return;
+  int mx = s.mouse_x;
+  int my = s.mouse_y;
+  if (e.config.buttons.button_origin == 0) {
+    mx -= w.layout.windowX;
+    my -= w.layout.windowY;
+  }
+  w.hovered_button = 0;
+  for (int n = 1; n <= kQuickButtonCount; ++n) {
+    QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
+    if (b.state < 0) continue;
+    const int x = e.config.buttons.buttonX[static_cast<std::size_t>(n)];
+    const int y = e.config.buttons.buttonY[static_cast<std::size_t>(n)];
+    if (mx < x || mx >= x + b.normal.width || my < y || my >= y + b.normal.height) continue;
+    if (!buttonHoverAllowed(e, n)) continue;
+    w.hovered_button = n;
+    b.state = 1;
+    break;
+  }
+}
+
+bool clickButton(Engine& e) {
+  MessageWindow& w = e.text.window;
+  const EngineState& s = e.state;
+  if (s.scene_state != 1 && s.scene_state != 2) return false;
+  if (s.effect_wait == 1 || s14(e) != 1) return false;
+  const int n = w.hovered_button;
+  if (n < 1 || n > kQuickButtonCount) return false;
+  QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
+  if (hasPicture(b.pressed)) b.state = 2;
+  quickAction(e, n);
+  return true;
+}
+
+void windowButtonRelease(Engine& e) { windowButtonsRefresh(e); }
+
+bool windowCloseRequestPending(Engine& e) { return e.interp.window_close_request != 0; }
+
+void requestWindowOpen(Engine& e) {
+  // Only a window the player hid opens again: one the script had closed
+  // stays closed under the hiding.
+  MessageWindow& w = e.text.window;
+  if (w.hidden_open && s14(e) == 0) e.interp.window_open_request = 1;
+  w.hidden_open = false;
+}
+
+void releaseEmergencyPicture(Engine& e) { e.text.window.panic_picture = Image{}; }
+
+void quickAction(Engine& e, int action) {
+  EngineState& s = e.state;
+  if (s.overlay_mode != 0 || s.scene_state == 0 || s.scene_state >= 5) return;
+  const int s0 = systemVariable(e, 0);
+  const int play_mode = systemVariable(e, 1);
+  switch (action) {
+    case kActionSkip:
+      skipAction(e);
+      break;
+    case kActionHide:
+      if (s14(e) == 1) {
+        e.interp.window_close_request = 1;
+        e.text.window.hidden_open = true;
+      }
+      finishTyping(e);
+      e.text.window.window_fade_style = 2;
+      s.overlay_mode = 1;
+      break;
+    case kActionBacklog:
+      finishTyping(e);
+      openBacklogList(e);
+      break;
+    case kActionAuto:
+      autoAction(e);
+      break;
+    case kActionQuickSave:
+      if (s0 == 0 && play_mode == 1) {
+        // The quick-save ring and its notice "セーブしました" (kind 6) belong to
+        // the save data, which offers no quick save yet; nothing is saved.
+        finishTyping(e);
+      }
+      break;
+    case kActionQuickLoad:
+      if (s0 <= 1) {
+        finishTyping(e);
+        loadGame(e, kQuickLoadSlot);
+      }
+      break;
+    case kActionSaveScreen:
+      if (s0 == 0) openSaveScreen(e, 1);
+      break;
+    case kActionLoadScreen:
+      finishTyping(e);
+      if (s0 <= 1) openSaveScreen(e, 0);
+      break;
+    case kActionConfig:
+      if (s0 <= 2) openConfigScreen(e);
+      break;
+    case kActionReplayVoice:
+      if (!e.interp.last_voice.empty()) playVoice(e, e.interp.last_voice);
+      break;
+    case kActionHook:
+      finishTyping(e);
+      break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      if (play_mode == 2) {
+        showPanel(e, kAskEndRecollection, kPanelEndRecollection);
+      } else {
+        showPanel(e, kAskEndGame, kPanelEndGame);
+      }
+      break;
+    case kActionPanic:
+      panicAction(e);
+      break;
+    default:
+      break;
+  }
+  windowButtonsRefresh(e);
+  e.text.window.hovered_button = 0;
+}
+
+}  // namespace velm
