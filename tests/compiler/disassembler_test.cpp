@@ -61,7 +61,9 @@ TEST(Disassembler, DamagedImagesGiveErrorsOrMarkedRecords) {
   // A record whose length runs past the code.
   CompiledScript s;
   s.code = {0, 0, 9, 1, 0};
-  std::string text = disassembleCode(s);
+  bool damaged = false;
+  std::string text = disassembleCode(s, &damaged);
+  EXPECT_TRUE(damaged);
   EXPECT_NE(text.find("damaged"), std::string::npos) << text;
   // An operand past the record: TEXT with length 2 (one operand byte).
   s.code = {0, 0, 2, 1, 0, 0};
@@ -69,7 +71,9 @@ TEST(Disassembler, DamagedImagesGiveErrorsOrMarkedRecords) {
   EXPECT_NE(text.find("operands past the record"), std::string::npos) << text;
   // An expression without its end token.
   s.code = {0, 0, 3, 6, 0, 1, 0};
-  text = disassembleCode(s);
+  damaged = false;
+  text = disassembleCode(s, &damaged);
+  EXPECT_TRUE(damaged);
   EXPECT_NE(text.find("ASSIGN V1 ?"), std::string::npos) << text;
 }
 

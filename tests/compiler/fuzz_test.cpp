@@ -90,8 +90,9 @@ TEST(Fuzz, MutatedSourcesCompileToLoadableImages) {
     std::optional<CompiledScript> back = unpackCompiledScript(image, error);
     ASSERT_TRUE(back) << error << "\n" << source;
     EXPECT_EQ(back->code.back(), 0);
-    std::string listing = disassembleCode(*back);
-    EXPECT_EQ(listing.find("damaged"), std::string::npos) << listing << "\n" << source;
+    bool damaged = false;
+    std::string listing = disassembleCode(*back, &damaged);
+    EXPECT_FALSE(damaged) << listing << "\n" << source;
   }
 }
 

@@ -85,7 +85,11 @@ void menuTargets(const CompiledScript& s, OperandReader& r, std::string& out) {
 std::string decodeOperands(const CompiledScript& s, std::uint8_t opcode, OperandReader& r) {
   std::string out;
   auto add = [&](const std::string& t) { out += " " + t; };
-  auto expr = [&] { add(expressionText(r.code, r.at, r.end)); };
+  auto expr = [&] {
+    std::string e = expressionText(r.code, r.at, r.end);
+    if (e.ends_with("?")) r.bad = true;  // no end token inside the record
+    add(e);
+  };
   switch (static_cast<Opcode>(opcode)) {
     case Opcode::kText:
     case Opcode::kComment:
@@ -324,17 +328,20 @@ std::string expressionText(std::span<const std::uint8_t> code, std::size_t& at, 
   }
 }
 
-std::string disassembleCode(const CompiledScript& s) {
+std::string disassembleCode(const CompiledScript& s, bool* damaged) {
   std::string out;
+  bool bad = false;
   std::span<const std::uint8_t> code(s.code);
   std::size_t at = 0;
   while (at < code.size()) {
     if (code[at] == 0 && at + 1 == code.size()) {
       out += hex4(at) + "  end\n";
+      if (damaged) *damaged = bad;
       return out;
     }
     if (at + 4 > code.size()) {
       out += hex4(at) + "  damaged: record header past the code\n";
+      if (damaged) *damaged = true;
       return out;
     }
     std::int16_t line = static_cast<std::int16_t>(code[at] | (code[at + 1] << 8));
@@ -347,6 +354,7 @@ std::string disassembleCode(const CompiledScript& s) {
     }
     out += hex4(at) + "  L" + std::to_string(line) + "  ";
     if (length == 0) {
+      bad = true;
       out += "(no opcode)\n";
       at = next;
       continue;
@@ -357,10 +365,12 @@ std::string disassembleCode(const CompiledScript& s) {
     out += decodeOperands(s, opcode, r);
     if (r.bad) out += "  [damaged: operands past the record]";
     if (!r.bad && r.at != next) out += "  [" + std::to_string(next - r.at) + " extra bytes]";
+    bad = bad || r.bad || r.at != next || length == 0;
     out += "\n";
     at = next;
   }
   out += hex4(at) + "  damaged: no end byte\n";
+  if (damaged) *damaged = true;
   return out;
 }
 

@@ -24,7 +24,8 @@ std::string variableName(std::uint16_t code, bool in_expression);
 std::string expressionText(std::span<const std::uint8_t> code, std::size_t& at, std::size_t end);
 
 // The record lines of an unpacked script (one per record, '\n'-separated).
-std::string disassembleCode(const CompiledScript& script);
+// `damaged`, when given, is set when any record is damaged.
+std::string disassembleCode(const CompiledScript& script, bool* damaged = nullptr);
 
 // The whole listing of an image (code page 932 text); nullopt with a message
 // in `error` when the image cannot be unpacked.

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     std::optional<CompiledScript> back = unpackCompiledScript(image, error);
     if (!back) std::abort();
-    if (disassembleCode(*back).find("damaged") != std::string::npos) std::abort();
+    bool damaged = false;
+    disassembleCode(*back, &damaged);
+    if (damaged) std::abort();
   }
   std::string error;
   std::optional<std::string> listing =
