@@ -67,6 +67,8 @@ class HeadlessPlatform : public Platform {
   int workAreaHeight() const override { return work_area_height_; }
   void setWorkAreaHeight(int h) { work_area_height_ = h; }
   int dotsPerInchX() const override { return 96; }
+  // Reports more video memory than any game needs.
+  std::int64_t videoMemoryBytes() const override { return 512ll << 20; }
   FrameBuffer& backBuffer() override { return back_; }
   void presentFrame() override;
   int processMessages() override;
