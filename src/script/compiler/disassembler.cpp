@@ -350,6 +350,7 @@ std::string disassembleCode(const CompiledScript& s, bool* damaged) {
     if (next > code.size()) {
       out +=
           hex4(at) + "  damaged: record of length " + std::to_string(length) + " past the code\n";
+      if (damaged) *damaged = true;
       return out;
     }
     out += hex4(at) + "  L" + std::to_string(line) + "  ";
