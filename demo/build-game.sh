@@ -1,9 +1,53 @@
 #!/bin/sh
 # Builds the demo game folder from the sources in demo/ with the project's
 # own tools. Usage: demo/build-game.sh BUILD_DIR GAME_DIR
+#
+# BUILD_DIR is a CMake build folder holding apps/velmc/velmc and
+# apps/velm-pack/velm-pack. Generated assets are cached in
+# BUILD_DIR/demo-assets and made again only when demo/assets/make_assets.sh
+# changes. The script sources (UTF-8 in the repository) are converted to
+# code page 932 in BUILD_DIR/demo-scripts before they are compiled.
 set -eu
-BUILD=$1
+BUILD=$(cd "$1" && pwd)
 GAME=$2
 DEMO=$(cd "$(dirname "$0")" && pwd)
+VELMC="$BUILD/apps/velmc/velmc"
+PACK="$BUILD/apps/velm-pack/velm-pack"
 mkdir -p "$GAME"
-"$BUILD/apps/velm-pack/velm-pack" config build "$DEMO/config.toml" "$GAME/_CONFIG.VLM"
+GAME=$(cd "$GAME" && pwd)
+
+# 1. Assets, cached by the generator's checksum.
+ASSETS="$BUILD/demo-assets"
+SUM=$(sha256sum "$DEMO/assets/make_assets.sh" | cut -d' ' -f1)
+if [ "$(cat "$ASSETS/.stamp" 2>/dev/null || true)" != "$SUM" ]; then
+  echo "build-game: generating the demo's pictures, voices, effects and music"
+  rm -rf "$ASSETS.new"
+  sh "$DEMO/assets/make_assets.sh" "$ASSETS.new"
+  echo "$SUM" > "$ASSETS.new/.stamp"
+  rm -rf "$ASSETS"
+  mv "$ASSETS.new" "$ASSETS"
+fi
+
+# 2. The engine configuration.
+"$PACK" config build "$DEMO/config.toml" "$GAME/_CONFIG.VLM"
+
+# 3. Scripts: UTF-8 sources -> CP932 -> compiled and packed by velmc.
+SCR="$BUILD/demo-scripts"
+rm -rf "$SCR"
+mkdir -p "$SCR"
+for src in "$DEMO"/scripts/*.S; do
+  iconv -f UTF-8 -t CP932 "$src" > "$SCR/$(basename "$src")"
+done
+"$VELMC" build --all --strict --config "$GAME/_CONFIG.VLM" "$SCR" "$GAME/vl_scr.vlm"
+
+# 4. Pictures and music archives.
+"$PACK" pictures "$ASSETS/pictures" "$GAME/vl_gra.vlm"
+if [ ! -f "$GAME/vl_bgm.vlm" ] || [ "$ASSETS/.stamp" -nt "$GAME/vl_bgm.vlm" ]; then
+  "$PACK" music "$ASSETS/music" "$GAME/vl_bgm.vlm"
+fi
+
+# 5. Voices and effects as plain folders.
+rm -rf "$GAME/vl_cv" "$GAME/vl_se"
+cp -r "$ASSETS/vl_cv" "$GAME/vl_cv"
+cp -r "$ASSETS/vl_se" "$GAME/vl_se"
+echo "build-game: demo game ready in $GAME"

@@ -1,0 +1,4 @@
+;; 起動スクリプト：変数を初期化して、タイトルへ。
+@GAMEINIT
+@CALL sub:SETUP
+@JMP stitle
