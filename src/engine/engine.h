@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/variables.h"
+#include "sound/engine_sound.h"
 #include "text/text_state.h"
 
 namespace velm {
@@ -41,6 +42,7 @@ struct Engine {
   ArchiveCatalogue archives;
   Variables vars;
   Interpreter interp;
+  EngineSound sound;
   TextState text;
 
   // Set at start-up.

@@ -119,6 +119,13 @@ void releaseEmergencyPicture(Engine& e);
 // Sound.
 void stopVoice(Engine& e);
 void applyVolumes(Engine& e);
+// Audio output: the device opened at start-up (nothing headless), the mixed
+// audio of each frame, and the headless player's capture into a WAV file
+// (finishAudioCapture: true = the file could not be written).
+void openAudioOutput(Engine& e);
+void audioFrame(Engine& e);
+void startAudioCapture(Engine& e, const std::string& wav_path);
+bool finishAudioCapture(Engine& e);
 // Transitions: a click ends the running transition at once.
 void endTransitionByClick(Engine& e);
 // System panel, popup menu and menu bar.

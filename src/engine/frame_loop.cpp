@@ -104,6 +104,7 @@ bool framePass(Engine& e) {
   if (s.quit_requested != 0) return false;
   s.frame_start_ms = nowMs(e);
   frameStep(e);
+  audioFrame(e);
   if (e.platform.processMessages() == -1) return false;
   s.skip_frames = skipFramesFor(nowMs(e) - s.frame_start_ms);
   e.platform.presentFrame();

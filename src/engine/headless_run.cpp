@@ -196,6 +196,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   int frames = 600;
   int frame_ms = 16;
   std::string input_path;
+  std::string audio_out;
   std::multimap<int, std::string> screenshots;
   std::multimap<int, std::string> dumps;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -217,6 +218,8 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       if (!value(options.game_dir)) return 2;
     } else if (a == "--input") {
       if (!value(input_path)) return 2;
+    } else if (a == "--audio-out") {
+      if (!value(audio_out)) return 2;
     } else if (a == "--seed") {
       if (!value(v)) return 2;
       char* end = nullptr;
@@ -286,6 +289,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   s.desktop_width = platform.desktopWidth();
   s.desktop_height = platform.desktopHeight();
   seedRandom(engine.vars, options.seed);
+  if (!audio_out.empty()) startAudioCapture(engine, absolute(audio_out));
   if (readEngineConfig(engine)) return 1;
   if (configurePlatform(engine)) return 1;
   buildWindowMenu(engine);
@@ -313,6 +317,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     writeOutputs(frame);
   }
   saveGame(engine, 0);
+  if (finishAudioCapture(engine)) status = 1;
   platform.closeWindow();
   return status;
 }

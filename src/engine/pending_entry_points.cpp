@@ -6,8 +6,6 @@
 
 namespace velm {
 
-void soundFrame(Engine&) {}
-bool voicePlaying(Engine&) { return false; }
 void composeFrame(Engine&) {}
 void backlogFrame(Engine&) {}
 void configFrame(Engine&) {}
@@ -19,8 +17,6 @@ void overlay6Leave(Engine&) {}
 void titleLeave(Engine&) {}
 void closeView(Engine&) {}
 bool saveGame(Engine&, int) { return false; }
-void stopVoice(Engine&) {}
-void applyVolumes(Engine&) {}
 void endTransitionByClick(Engine& e) { e.state.effect_wait = 0; }
 void showPanel(Engine&, const std::string&, int) {}
 bool popupClick(Engine&, int) { return false; }
@@ -62,12 +58,6 @@ void renderObjectPicture(Engine&, int, const std::string&) {}
 void releaseObjectDrawables(Engine&) {}
 void setMaskPicture(Engine&, const std::string&) {}
 void makeMask(Engine&, int) {}
-void playVoice(Engine&, const std::string&) {}
-void playSE(Engine&, const std::string&) {}
-void playLoopSE(Engine&, const std::string&) {}
-void stopLoopSE(Engine&) {}
-void playMusic(Engine&, int) {}
-void fadeOutMusic(Engine&, int) {}
 void refreshMenuItems(Engine&, int) {}
 void openView(Engine&, int) {}
 void endRecollection(Engine&) {}
@@ -75,7 +65,6 @@ void titleMapHook(Engine&) {}
 void debugScriptChanged(Engine&) {}
 void playAnimation(Engine&, const std::string&) {}
 void loadGame(Engine&, int) {}
-void initSound(Engine&) {}
 void initGallery(Engine&) {}
 void loadPicture(Engine&, const std::string&) {}
 void restoreGraphics(Engine&, bool) {}

@@ -92,6 +92,7 @@ void initialiseEngine(Engine& e) {
   }
 
   initSound(e);
+  openAudioOutput(e);
   if (openArchives(e)) {
     fail(kArchivesMissing);
     return;
