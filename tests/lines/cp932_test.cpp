@@ -26,6 +26,10 @@ TEST(Cp932, LeadBytesAndCharacterWalk) {
 TEST(Cp932, UpperCasingTouchesOnlyAsciiLetters) {
   // "ａ" (0x82 0x81) and the trail byte 'a' of 0x82 0x61 must survive.
   EXPECT_EQ(upperAscii("abc\x82\x81z_1"), "ABC\x82\x81Z_1");
+  // The trail byte of "ミ" (0x83 0x7E) and of 0x83 0x61 are left alone; the
+  // single-byte letter after them is not.
+  EXPECT_EQ(upperAscii("\x83\x61" "a\x83\x7E" "b"), "\x83\x61" "A\x83\x7E" "B");
+  EXPECT_FALSE(equalsIgnoreAsciiCase("\x83\x61", "\x83\x41"));
   EXPECT_TRUE(equalsIgnoreAsciiCase("vl_cv/a001.ogg", "VL_CV/A001.OGG"));
   EXPECT_FALSE(equalsIgnoreAsciiCase("a", "ab"));
 }
