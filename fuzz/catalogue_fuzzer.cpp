@@ -39,8 +39,8 @@ struct Folders {
 
 const Folders& folders() {
   static const Folders f = [] {
-    const fs::path root = fs::temp_directory_path() / ("velm-catalogue-fuzz-" +
-                                                       std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("velm-catalogue-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(root / "game");
     fs::create_directories(root / "alt");
     return Folders{root / "game", root / "alt"};

@@ -97,15 +97,15 @@ int main(int argc, char** argv) {
   // Catalogue inputs: control part, then the files in the target's order
   // (vl_scr, vl_scr2, vl_scr3, vl_gra, vl_gra2, vl_gra4, vl_jpg, vl_bgm,
   // vl_cv, vl_se2).
-  const Bytes names = {0, '_', 's', 't', 'a', 'r', 't', '\n', 'b', 'g', '\n', 'c', 'h', 'a', 'r',
-                       '\n', 'a', '0', '0', '1', '.', 'o', 'g', 'g', '\n', 'P', 'H', 'O', 'T',
-                       'O', '\n', 'B', '\n', 's', 'u', 'b', '\\', 'b', '.', 'o', 'g', 'g'};
+  const Bytes names = {0,   '_',  's',  't', 'a',  'r', 't', '\n', 'b',  'g', '\n', 'c', 'h', 'a',
+                       'r', '\n', 'a',  '0', '0',  '1', '.', 'o',  'g',  'g', '\n', 'P', 'H', 'O',
+                       'T', 'O',  '\n', 'B', '\n', 's', 'u', 'b',  '\\', 'b', '.',  'o', 'g', 'g'};
   write(out / "catalogue" / "game",
         joinParts({names, scr, scr2, {}, gra, {}, gra4, jpg, bgm, cv, cv}));
   Bytes alt_names = names;
   alt_names[0] = 0x89;  // vl_scr.vlm and vl_gra.vlm and vl_bgm.vlm in the other folder
-  write(out / "catalogue" / "alternative", joinParts({alt_names, scr, {}, {}, gra, gra4, {}, {},
-                                                      bgm, cv}));
+  write(out / "catalogue" / "alternative",
+        joinParts({alt_names, scr, {}, {}, gra, gra4, {}, {}, bgm, cv}));
   write(out / "catalogue" / "minimal", joinParts({Bytes{0}, scr, {}, {}, gra}));
   return 0;
 }

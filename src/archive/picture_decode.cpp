@@ -1,5 +1,10 @@
 // Decoding of compressed pictures: LZ, then run-length, then delta.
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "archive/archive_format.h"
 #include "archive/picture_codec.h"
@@ -46,9 +51,40 @@ std::optional<PictureHeader> parsePictureHeader(std::span<const std::uint8_t> en
   return h;
 }
 
+namespace {
+
+// The fast path of the LZ stage decodes a token without checking lengths
+// when this much input and output remain: the longest token reads 41 input
+// bytes after its control byte (a literal run, copied 48 at a time) and
+// writes 4096 output bytes (a match, copied 16 at a time).
+constexpr std::size_t kFastInput = 64;
+constexpr std::size_t kFastOutput = 4096 + 32;
+
+// Copies a match inside the fast path: `n` bytes from `d` bytes back, in
+// wide chunks that may write up to 15 bytes past the match (the caller
+// guarantees the room; later tokens overwrite them). Each chunk reads only
+// bytes already written, so overlapping matches repeat as byte copies do.
+inline void copyMatchWide(std::uint8_t* dst, std::size_t d, std::size_t n) {
+  const std::uint8_t* src = dst - d;
+  if (d >= 16) {
+    for (std::size_t k = 0; k < n; k += 16) std::memcpy(dst + k, src + k, 16);
+  } else if (d >= 8) {
+    for (std::size_t k = 0; k < n; k += 8) std::memcpy(dst + k, src + k, 8);
+  } else if (d >= 4 && n <= 4) {
+    std::memcpy(dst, src, 4);
+  } else {
+    copyMatch(dst, d, n);
+  }
+}
+
+}  // namespace
+
 bool lzDecode(std::span<const std::uint8_t> input, std::uint8_t* out, std::size_t out_size) {
   const std::uint8_t* in = input.data();
   const std::size_t in_size = input.size();
+  // Positions below these ends leave room for any token of the fast path.
+  const std::size_t in_fast_end = in_size > kFastInput ? in_size - kFastInput : 0;
+  const std::size_t out_fast_end = out_size > kFastOutput ? out_size - kFastOutput : 0;
   std::size_t i = 0;
   std::size_t o = 0;
   unsigned control = 0;
@@ -62,6 +98,43 @@ bool lzDecode(std::span<const std::uint8_t> input, std::uint8_t* out, std::size_
     --bits;
     const bool token = (control & 0x80) != 0;
     control <<= 1;
+    if (i < in_fast_end && o < out_fast_end) {
+      if (!token) {
+        out[o++] = in[i++];
+        continue;
+      }
+      const unsigned e = in[i++];
+      std::size_t d;
+      std::size_t n;
+      if (e < 0x80) {
+        if ((e & 3) == 3) {
+          std::memcpy(out + o, in + i, 16);
+          std::memcpy(out + o + 16, in + i + 16, 16);
+          std::memcpy(out + o + 32, in + i + 32, 16);
+          const std::size_t run = (e >> 2) + 9;
+          i += run;
+          o += run;
+          continue;
+        }
+        d = (e >> 2) + 1;
+        n = (e & 3) + 2;
+      } else if ((e & 0x40) == 0) {
+        const unsigned f = in[i++];
+        d = (e & 0x3F) * 16 + (f >> 4) + 1;
+        n = (f & 0x0F) + 3;
+      } else {
+        const unsigned f = in[i];
+        const unsigned g = in[i + 1];
+        i += 2;
+        d = (e & 0x3F) * 256 + f + 1;
+        n = g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
+      }
+      if (d > o) return true;  // would reach before the start of the output
+      copyMatchWide(out + o, d, n);
+      o += n;
+      continue;
+    }
+    // Near the ends of input or output: every length is checked.
     if (i >= in_size) return true;
     if (!token) {
       out[o++] = in[i++];
@@ -94,7 +167,7 @@ bool lzDecode(std::span<const std::uint8_t> input, std::uint8_t* out, std::size_
       d = (e & 0x3F) * 256 + f + 1;
       n = g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
     }
-    if (d > o) return true;  // would reach before the start of the output
+    if (d > o) return true;
     n = std::min(n, out_size - o);
     copyMatch(out + o, d, n);
     o += n;
@@ -138,25 +211,24 @@ bool runLengthDecode(std::span<const std::uint8_t> input, std::uint8_t* out, std
 }
 
 void deltaDecode(std::uint8_t* data, std::size_t size) {
-  // Each byte lane of a pixel is a running sum; four lanes are added at once
-  // in one 32-bit word, without carries between the lanes.
-  if (size < 8) {
-    for (std::size_t k = 4; k < size; ++k)
-      data[k] = static_cast<std::uint8_t>(data[k] + data[k - 4]);
-    return;
+  // Each byte lane of a pixel is a running sum. Sixteen bytes (four pixels)
+  // at a time: a prefix sum over the four 32-bit words of a vector, bytes
+  // added without carries, plus the last pixel of the previous vector.
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  __m128i last = _mm_setzero_si128();
+  for (; k + 16 <= size; k += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+    x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi8(x, _mm_shuffle_epi32(last, 0xFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + k), x);
+    last = x;
   }
-  std::uint32_t prev;
-  std::memcpy(&prev, data, 4);
-  std::size_t k = 4;
-  for (; k + 4 <= size; k += 4) {
-    std::uint32_t cur;
-    std::memcpy(&cur, data + k, 4);
-    const std::uint32_t sum =
-        ((cur & 0x7F7F7F7Fu) + (prev & 0x7F7F7F7Fu)) ^ ((cur ^ prev) & 0x80808080u);
-    std::memcpy(data + k, &sum, 4);
-    prev = sum;
+#endif
+  for (k = std::max<std::size_t>(k, 4); k < size; ++k) {
+    data[k] = static_cast<std::uint8_t>(data[k] + data[k - 4]);
   }
-  for (; k < size; ++k) data[k] = static_cast<std::uint8_t>(data[k] + data[k - 4]);
 }
 
 std::optional<Picture> decodePicture(std::span<const std::uint8_t> entry, std::string& error,

@@ -79,6 +79,138 @@ TEST(PictureLz, DamagedStreamsAreRefused) {
   }
 }
 
+// The LZ stage byte by byte, exactly as the format reads: the reference the
+// decoder's wide copies are checked against. True when the stream is damaged.
+bool referenceLzDecode(const Bytes& in, Bytes& out) {
+  std::size_t i = 1, o = 0;
+  unsigned control = in.empty() ? 0 : in[0];
+  int bits = 8;
+  if (in.empty()) return !out.empty();
+  while (o < out.size()) {
+    if (bits == 0) {
+      if (i >= in.size()) return true;
+      control = in[i++];
+      bits = 8;
+    }
+    --bits;
+    const bool token = control & 0x80;
+    control <<= 1;
+    if (i >= in.size()) return true;
+    if (!token) {
+      out[o++] = in[i++];
+      continue;
+    }
+    const unsigned e = in[i++];
+    std::size_t d = 0, n = 0;
+    if (e < 0x80 && (e & 3) == 3) {
+      for (std::size_t k = 0; k < (e >> 2) + 9 && o < out.size(); ++k) {
+        if (i >= in.size()) return true;
+        out[o++] = in[i++];
+      }
+      continue;
+    }
+    if (e < 0x80) {
+      d = (e >> 2) + 1, n = (e & 3) + 2;
+    } else if (!(e & 0x40)) {
+      if (i >= in.size()) return true;
+      const unsigned f = in[i++];
+      d = (e & 0x3F) * 16 + (f >> 4) + 1, n = (f & 0x0F) + 3;
+    } else {
+      if (i + 2 > in.size()) return true;
+      const unsigned f = in[i], g = in[i + 1];
+      i += 2;
+      d = (e & 0x3F) * 256 + f + 1;
+      n = g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
+    }
+    if (d > o) return true;
+    for (std::size_t k = 0; k < n && o < out.size(); ++k, ++o) out[o] = out[o - d];
+  }
+  return false;
+}
+
+// A random well-formed LZ stream of every token kind, with distances from
+// 1 (overlapping) to 16384 and lengths up to 4096; `out_size` receives the
+// length of its output.
+Bytes randomLzStream(std::mt19937& rng, std::size_t min_output, std::size_t& out_size) {
+  Bytes s;
+  std::size_t control_at = 0, o = 0;
+  int bits = 0;
+  auto bit = [&](bool one) {
+    if (bits == 0) {
+      control_at = s.size();
+      s.push_back(0);
+      bits = 8;
+    }
+    --bits;
+    if (one) s[control_at] |= static_cast<std::uint8_t>(1u << bits);
+  };
+  while (o < min_output) {
+    const unsigned kind = o == 0 ? 0 : rng() % 6;
+    const std::size_t far = std::min<std::size_t>(o, 16384);
+    if (kind == 0) {
+      bit(false);
+      s.push_back(static_cast<std::uint8_t>(rng()));
+      ++o;
+    } else if (kind == 1) {
+      const unsigned n = 9 + rng() % 32;
+      bit(true);
+      s.push_back(static_cast<std::uint8_t>(((n - 9) << 2) | 3));
+      for (unsigned k = 0; k < n; ++k) s.push_back(static_cast<std::uint8_t>(rng()));
+      o += n;
+    } else if (kind == 2) {
+      const std::size_t d = 1 + rng() % std::min<std::size_t>(far, 32);
+      const unsigned n = 2 + rng() % 3;
+      bit(true);
+      s.push_back(static_cast<std::uint8_t>(((d - 1) << 2) | (n - 2)));
+      o += n;
+    } else if (kind == 3) {
+      const std::size_t d = 1 + rng() % std::min<std::size_t>(far, 1024);
+      const unsigned n = 3 + rng() % 16;
+      bit(true);
+      s.push_back(static_cast<std::uint8_t>(0x80 | ((d - 1) >> 4)));
+      s.push_back(static_cast<std::uint8_t>((((d - 1) & 15) << 4) | (n - 3)));
+      o += n;
+    } else {
+      // Short distances now and then: overlapping long copies.
+      const std::size_t d = 1 + rng() % (rng() % 3 == 0 ? std::min<std::size_t>(far, 20) : far);
+      static constexpr unsigned kCodes[] = {0xFF, 0xFE, 0xFD, 0, 1, 13, 100, 252};
+      const unsigned g = kCodes[rng() % 8];
+      bit(true);
+      s.push_back(static_cast<std::uint8_t>(0xC0 | ((d - 1) >> 8)));
+      s.push_back(static_cast<std::uint8_t>((d - 1) & 0xFF));
+      s.push_back(static_cast<std::uint8_t>(g));
+      o += g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
+    }
+  }
+  out_size = o;
+  return s;
+}
+
+TEST(PictureLz, WideCopiesMatchByteCopies) {
+  std::mt19937 rng(2024);
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE(run);
+    std::size_t size = 0;
+    const Bytes stream = randomLzStream(rng, 20000 + rng() % 200000, size);
+    // Whole, cut short in the output, and with the input cut short.
+    const struct {
+      std::size_t in, out;
+    } cuts[] = {{stream.size(), size},
+                {stream.size(), size - 1 - rng() % 5000},
+                {stream.size() - 1 - rng() % 200, size}};
+    for (const auto& cut : cuts) {
+      const Bytes in(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut.in));
+      Bytes expected(cut.out, 0);
+      Bytes actual(cut.out, 0);
+      const bool expected_damaged = referenceLzDecode(in, expected);
+      ASSERT_EQ(lzDecode(in, actual.data(), actual.size()), expected_damaged);
+      if (!expected_damaged) {
+        ASSERT_TRUE(actual == expected);
+      }
+    }
+  }
+}
+
 TEST(PictureRunLength, DecodesUnitsAndRuns) {
   const LzCase cases[] = {
       // Unit of 3 bytes with count 2: f = 0x80 | (2 << 5), count byte 1.
@@ -113,6 +245,24 @@ TEST(PictureDelta, LaneIsARunningSum) {
   deltaEncode(copy.data(), copy.size());
   deltaDecode(copy.data(), copy.size());
   EXPECT_EQ(copy, random);
+}
+
+TEST(PictureDelta, EveryLengthMatchesTheRunningSum) {
+  std::mt19937 rng(8);
+  for (std::size_t size : {0, 1, 3, 4, 5, 15, 16, 17, 20, 31, 32, 33, 64, 67, 1000, 4099}) {
+    SCOPED_TRACE(size);
+    Bytes data(size);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    Bytes expected = data;
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      std::uint8_t sum = 0;
+      for (std::size_t k = lane; k < size; k += 4) {
+        expected[k] = sum = static_cast<std::uint8_t>(expected[k] + sum);
+      }
+    }
+    deltaDecode(data.data(), data.size());
+    EXPECT_EQ(data, expected);
+  }
 }
 
 TEST(PictureDecode, WholeEntries) {
