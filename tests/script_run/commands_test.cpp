@@ -70,7 +70,7 @@ TEST(Commands, BackgroundTransitionsAndTheWindow) {
 
 TEST(Commands, SpriteNamesKeepTheDash) {
   ScriptRun t("spr");
-  ASSERT_TRUE(t.start("@SPR A,B,C\n@SPR -,D\n@STOP\n"));
+  ASSERT_TRUE(t.start("@SPR A,B,C,0\n@SPR -,D\n@STOP\n"));
   t.stepUntilYield();
   const auto& names = t.e().interp.sprite_names;
   EXPECT_EQ(names[0], "A");
