@@ -101,6 +101,18 @@ TEST(Commands, ObjectPicturesAreNumberedByFirstLoad) {
   ASSERT_EQ(e.interp.object_picture_names.size(), 1u);
 }
 
+TEST(Commands, ObjectPackStoresSignedPairs) {
+  ScriptRun t("pack");
+  ASSERT_TRUE(t.start("@OBJ_PACK 2,10,-20,300,4\n@STOP\n"));
+  t.stepUntilYield();
+  auto anim = [&](int f) { return t.s(400 + 20 * 2 + f); };
+  EXPECT_EQ(anim(3), 2);
+  EXPECT_EQ(anim(4), 10);
+  EXPECT_EQ(anim(5), -20);
+  EXPECT_EQ(anim(6), 300);
+  EXPECT_EQ(anim(7), 4);
+}
+
 TEST(Commands, WhipperStaysOnItsRecord) {
   ScriptRun t("whip");
   ASSERT_TRUE(t.start("!V1=1\n@WHIPPER 1\n!V2=1\n"));

@@ -69,7 +69,7 @@ TEST(HostileImage, TableOfDamagedRecords) {
       {"object number 40", join({record(60, {40, 1}), stop}), false},
       {"animation entry 25", join({record(63, {25, 1}), stop}), false},
       {"OBJ count past its record", join({record(73, {6, 0x9C, 0xD7}), stop}), false},
-      {"OBJ_PACK pairs past its record", join({record(62, {1, 8, 1, 2}), stop}), false},
+      {"OBJ_PACK pairs past its record", join({record(62, {1, 8, 1, 0, 2, 0}), stop}), false},
       {"WATCH slot 99", join({record(57, {99, 0, 0}), stop}), false},
       {"expression cut short", join({record(6, {0x00, 0x01, 0xF5}), stop}), false},
       {"opcode 200", join({record(200, {1, 2, 3}), stop}), false},

@@ -211,15 +211,15 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       animField(e, n, 2) = readOperand(e.vars, b, sink);
       break;
     }
-    case 62: {  // OBJ_PACK: pairs of two bytes each
+    case 62: {  // OBJ_PACK: pairs of two signed 16-bit values, as the compiler writes them
       int n = r.u8();
       int c = r.u8();
       if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
       c = std::min(c, kPackMaxPairs);
       int stored = 0;
       for (int i = 0; i < c; ++i) {
-        int a = r.u8();
-        int b = r.u8();
+        int a = r.s16();
+        int b = r.s16();
         if (r.failed) break;
         animField(e, n, 4 + 2 * i) = a;
         animField(e, n, 5 + 2 * i) = b;
