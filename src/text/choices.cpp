@@ -2,6 +2,8 @@
 // window, the lit areas of a CLICKMAP, tracking the pointer over them and
 // handing the picked option back to the interpreter.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "engine/engine.h"
 #include "engine/entry_points.h"
@@ -36,9 +38,7 @@ Image archivePicture(Engine& e, const std::string& name) {
   return std::move(*image);
 }
 
-int menuDepth(const Engine& e) {
-  return std::clamp(e.interp.block_depth, 0, kBlockLevels);
-}
+int menuDepth(const Engine& e) { return std::clamp(e.interp.block_depth, 0, kBlockLevels); }
 
 void releaseChoiceImages(ChoiceState& c) {
   for (auto& image : c.text_image) image = Image{};
@@ -91,8 +91,8 @@ void showChoices(Engine& e) {
     // Centred on the middle of the area above the window of layout set A.
     c.x1[ki] = (e.state.screen_width - w) / 2;
     c.x2[ki] = c.x1[ki] + w;
-    c.y1[ki] = e.text.window.set_a.windowY / 2 + (h + kPlateGap) * k -
-               (h + kPlateGap) * c.count / 2;
+    c.y1[ki] =
+        e.text.window.set_a.windowY / 2 + (h + kPlateGap) * k - (h + kPlateGap) * c.count / 2;
     c.y2[ki] = c.y1[ki] + h;
   }
   e.state.scene_state = 2;
@@ -104,7 +104,8 @@ void drawChoices(Engine& e, PixelView target) {
   for (int k = 0; k < c.count; ++k) {
     const auto ki = static_cast<std::size_t>(k);
     const bool lit = c.choice_hover == k + 1;
-    const Image& plate = lit && hasPicture(w.choice_plate_lit) ? w.choice_plate_lit : w.choice_plate;
+    const Image& plate =
+        lit && hasPicture(w.choice_plate_lit) ? w.choice_plate_lit : w.choice_plate;
     drawPicture(target, c.x1[ki], c.y1[ki], plate, 255, true);
     drawPicture(target, c.x1[ki], c.y1[ki], lit ? c.text_image_lit[ki] : c.text_image[ki], 255,
                 true);
@@ -202,8 +203,11 @@ void drawClickMapAreas(Engine& e, PixelView target) {
   c.fade_step = 1;
   for (int k = 0; k < c.count; ++k) {
     const auto ki = static_cast<std::size_t>(k);
-    const int w = c.x2[ki] - c.x1[ki];
-    const int h = c.y2[ki] - c.y1[ki];
+    // Areas come from the map script as written: any numbers at all.
+    const int w = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{c.x2[ki]} - c.x1[ki], 0,
+                                                            std::numeric_limits<int>::max()));
+    const int h = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{c.y2[ki]} - c.y1[ki], 0,
+                                                            std::numeric_limits<int>::max()));
     int opacity = 0;
     if (c.choice_hover == k + 1) {
       c.fade[ki] = kFadeLevels;

@@ -132,7 +132,7 @@ bool buttonHoverAllowed(Engine& e, int n) {
     case 8:
       return s0 == 0;
     case 11:
-      return e.vars.f.size() > 27 && e.vars.f[27] != 0;
+      return flagBit(e.vars.f, 27);
     default:
       return true;
   }
@@ -194,9 +194,8 @@ void panicAction(Engine& e) {
 // ------------------------------------------------------------ set-up
 
 void recomputeTypingSpeed(Engine& e) {
-  e.text.window.chars_per_frame =
-      charsPerFrame(settingValue(e, 58), configControlEnabled(e.config.controls, 3),
-                    settingValue(e, 61));
+  e.text.window.chars_per_frame = charsPerFrame(
+      settingValue(e, 58), configControlEnabled(e.config.controls, 3), settingValue(e, 61));
 }
 
 void variablesResetHook(Engine& e) { recomputeTypingSpeed(e); }
@@ -253,9 +252,9 @@ void initMessageWindow(Engine& e) {
   w.choice_plate = archivePicture(e, "sys_sel");
   if (!hasPicture(w.choice_plate)) w.choice_plate = plateOf(e, 500, 40);
   w.choice_plate_lit = archivePicture(e, "sys_sel2");
-  static constexpr const char* kBacklogParts[8] = {"sys_bl_bar",   "sys_bl_cur",  "sys_bl_up1",
-                                                   "sys_bl_up2",   "sys_bl_down1", "sys_bl_down2",
-                                                   "sys_bl_vr1",   "sys_bl_vr2"};
+  static constexpr const char* kBacklogParts[8] = {"sys_bl_bar", "sys_bl_cur",   "sys_bl_up1",
+                                                   "sys_bl_up2", "sys_bl_down1", "sys_bl_down2",
+                                                   "sys_bl_vr1", "sys_bl_vr2"};
   for (std::size_t i = 0; i < w.backlog_parts.size(); ++i) {
     w.backlog_parts[i] = archivePicture(e, kBacklogParts[i]);
   }
@@ -339,8 +338,8 @@ void pageBreak(Engine& e) {
       text += page.lines[i];
     }
     std::string scene = log.scene_background;
-    const int sprites = std::clamp(e.interp.sprite_count, 0,
-                                   static_cast<int>(e.interp.sprite_names.size()));
+    const int sprites =
+        std::clamp(e.interp.sprite_count, 0, static_cast<int>(e.interp.sprite_names.size()));
     for (int i = 0; i < sprites; ++i) {
       scene += ',';
       scene += e.interp.sprite_names[static_cast<std::size_t>(i)];
@@ -350,9 +349,8 @@ void pageBreak(Engine& e) {
     log.backlog_voice.push_back(e.interp.speaker_name + "," + e.interp.voice_name);
     if (log.backlog_text.size() > kBacklogPages) {
       for (auto* list : {&log.backlog_text, &log.backlog_scene, &log.backlog_voice}) {
-        list->erase(list->begin(),
-                    list->begin() + static_cast<std::ptrdiff_t>(
-                                        std::min(kBacklogDropped, list->size())));
+        list->erase(list->begin(), list->begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(kBacklogDropped, list->size())));
       }
     }
   }
@@ -481,8 +479,8 @@ void drawClickWaitIcon(Engine& e, PixelView target) {
   if (w.click_wait_cell >= cells) w.click_wait_cell = 0;
   const int cell_width = w.click_wait.width / cells;
   drawPicturePart(target, w.layout.windowX + icon.clickWaitX, w.layout.windowY + icon.clickWaitY,
-                  w.click_wait, cell_width * w.click_wait_cell, 0, cell_width,
-                  w.click_wait.height, 255, true);
+                  w.click_wait, cell_width * w.click_wait_cell, 0, cell_width, w.click_wait.height,
+                  255, true);
 }
 
 void drawPanicPicture(Engine& e, PixelView target) {

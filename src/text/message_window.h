@@ -70,8 +70,8 @@ std::optional<Image> takeClickMapBackground(Engine& e);
 
 // Draws `src` (its rectangle sx, sy, w, h) at (x, y) of the target at the
 // opacity, with or without the source's alpha, clipped to both.
-void drawPicturePart(PixelView target, int x, int y, const Image& src, int sx, int sy, int w,
-                     int h, int opacity, bool transparent);
+void drawPicturePart(PixelView target, int x, int y, const Image& src, int sx, int sy, int w, int h,
+                     int opacity, bool transparent);
 void drawPicture(PixelView target, int x, int y, const Image& src, int opacity, bool transparent);
 void drawViewPart(PixelView target, int x, int y, ConstPixelView src, int sx, int sy, int w, int h,
                   int opacity, bool transparent);

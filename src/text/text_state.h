@@ -29,9 +29,9 @@ inline constexpr std::size_t kBacklogDropped = 50;
 
 // Quick button n (1 ... 16): its three state pictures ("SYS_QBnnA/B/C").
 struct QuickButton {
-  Image normal;   // A: the button exists only when this one does
-  Image lit;      // B
-  Image pressed;  // C
+  Image normal;    // A: the button exists only when this one does
+  Image lit;       // B
+  Image pressed;   // C
   int state = -1;  // -1 absent, 0 normal, 1 highlighted, 2 pressed or switched on
 };
 
@@ -59,11 +59,11 @@ struct MessageWindow {
   WindowLayout layout;
   int layout_set = 0;  // 0 = A, 1 = B: the message-window layout variable
 
-  Image window_parts;    // "win_parts": the cells plates are built from
-  Image window_picture;  // "sys_tw" ("sys_tw2" while S990 is non-zero)
-  Image name_plate;      // "sys_np"
-  Image name_text;       // the speaker's name, nameTextWidth x nameTextHeight
-  Image click_wait;      // "sys_clickw": a strip of equal cells
+  Image window_parts;      // "win_parts": the cells plates are built from
+  Image window_picture;    // "sys_tw" ("sys_tw2" while S990 is non-zero)
+  Image name_plate;        // "sys_np"
+  Image name_text;         // the speaker's name, nameTextWidth x nameTextHeight
+  Image click_wait;        // "sys_clickw": a strip of equal cells
   Image choice_plate;      // "sys_sel" (a 500 x 40 plate when missing)
   Image choice_plate_lit;  // "sys_sel2" (empty when missing)
   // Backlog parts, loaded here for the backlog screen: "sys_bl_bar",

@@ -33,14 +33,15 @@ void drawViewPart(PixelView target, int x, int y, ConstPixelView src, int sx, in
   for (int r = 0; r < clip->h; ++r) {
     std::uint8_t* dst = target.data + static_cast<std::ptrdiff_t>(clip->dst_y + r) * target.stride +
                         static_cast<std::ptrdiff_t>(clip->dst_x) * 4;
-    const std::uint8_t* from = src.data + static_cast<std::ptrdiff_t>(clip->src_y + r) * src.stride +
+    const std::uint8_t* from = src.data +
+                               static_cast<std::ptrdiff_t>(clip->src_y + r) * src.stride +
                                static_cast<std::ptrdiff_t>(clip->src_x) * 4;
     blendRowVector(dst, from, clip->w, span);
   }
 }
 
-void drawPicturePart(PixelView target, int x, int y, const Image& src, int sx, int sy, int w,
-                     int h, int opacity, bool transparent) {
+void drawPicturePart(PixelView target, int x, int y, const Image& src, int sx, int sy, int w, int h,
+                     int opacity, bool transparent) {
   if (!hasPicture(src)) return;
   drawViewPart(target, x, y, viewOf(src), sx, sy, w, h, opacity, transparent);
 }
@@ -55,9 +56,7 @@ std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint16_t le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
 
