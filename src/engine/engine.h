@@ -10,6 +10,7 @@
 #include "archive/catalogue.h"
 #include "engine/engine_config.h"
 #include "engine/engine_state.h"
+#include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "script/interpreter/interpreter.h"
@@ -42,6 +43,7 @@ struct Engine {
   ArchiveCatalogue archives;
   Variables vars;
   Interpreter interp;
+  Graphics graphics;
   EngineSound sound;
   TextState text;
 

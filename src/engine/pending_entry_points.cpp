@@ -6,18 +6,14 @@
 
 namespace velm {
 
-void composeFrame(Engine&) {}
 void backlogFrame(Engine&) {}
 void configFrame(Engine&) {}
 void closeBacklogList(Engine& e) { e.state.overlay_mode = 0; }
 void closeBacklogReplay(Engine& e) { e.state.overlay_mode = 0; }
 void closeConfigScreen(Engine& e, int) { e.state.overlay_mode = 0; }
 void closeSaveScreen(Engine& e) { e.state.overlay_mode = 0; }
-void overlay6Leave(Engine&) {}
-void titleLeave(Engine&) {}
 void closeView(Engine&) {}
 bool saveGame(Engine&, int) { return false; }
-void endTransitionByClick(Engine& e) { e.state.effect_wait = 0; }
 void showPanel(Engine&, const std::string&, int) {}
 bool popupClick(Engine&, int) { return false; }
 void panelClick(Engine&) {}
@@ -38,9 +34,6 @@ void configTrack(Engine&) {}
 void configClick(Engine&) {}
 void saveScreenHover(Engine&) {}
 void saveScreenClick(Engine&) {}
-void overlay6Click(Engine&) {}
-void titleTrack(Engine&) {}
-void titleClick(Engine&) {}
 void viewTrack(Engine&) {}
 void viewClick(Engine&) {}
 void viewWheel(Engine&) {}
@@ -49,25 +42,13 @@ void viewWheel(Engine&) {}
 
 namespace velm {
 
-void clearSprites(Engine&, int) {}
-void setBackground(Engine&, const std::string&, int) {}
-void setSprites(Engine&, int) {}
-void setFace(Engine&, const std::string&, int) {}
-void setOverlay(Engine&, const std::string&, int) {}
-void renderObjectPicture(Engine&, int, const std::string&) {}
-void releaseObjectDrawables(Engine&) {}
-void setMaskPicture(Engine&, const std::string&) {}
-void makeMask(Engine&, int) {}
 void refreshMenuItems(Engine&, int) {}
 void openView(Engine&, int) {}
 void endRecollection(Engine&) {}
-void titleMapHook(Engine&) {}
 void debugScriptChanged(Engine&) {}
 void playAnimation(Engine&, const std::string&) {}
 void loadGame(Engine&, int) {}
 void initGallery(Engine&) {}
-void loadPicture(Engine&, const std::string&) {}
-void restoreGraphics(Engine&, bool) {}
 void initDebugWindow(Engine&) {}
 
 }  // namespace velm

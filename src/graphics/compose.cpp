@@ -1,0 +1,545 @@
+// The per-frame composition of the whole picture in its fixed order, the
+// transitions drawn over it, the shake, the objects, the rebuild of the
+// drawables and the scene snapshot for save previews.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "graphics/game_hooks.h"
+#include "graphics/graphics.h"
+#include "graphics/pixels.h"
+#include "text/message_window.h"
+
+namespace velm {
+
+namespace {
+
+// "描画リトライ:"
+constexpr const char* kDrawRetry = "\x95\x60\x89\xe6\x83\x8a\x83\x67\x83\x89\x43\x3a";
+
+int sVar(const Engine& e, int n) {
+  return n >= 0 && n < static_cast<int>(e.vars.s.size()) ? e.vars.s[static_cast<std::size_t>(n)]
+                                                          : 0;
+}
+
+// The picture area of the back buffer: screen_width × screen_height from
+// (view_offset_x, view_offset_y), cut to the buffer. Every position of the
+// composition is relative to its top-left corner.
+PixelView pictureArea(Engine& e) {
+  const PixelView full = viewOf(e.platform.backBuffer());
+  const EngineState& s = e.state;
+  const int x = std::max(s.view_offset_x, 0);
+  const int y = std::max(s.view_offset_y, 0);
+  if (full.data == nullptr || x >= full.width || y >= full.height) return {};
+  PixelView area = full;
+  area.data = full.data + y * full.stride + std::ptrdiff_t{x} * 4;
+  area.width = std::min(s.screen_width, full.width - x);
+  area.height = std::min(s.screen_height, full.height - y);
+  if (area.width <= 0 || area.height <= 0) return {};
+  return area;
+}
+
+// Draws a sprite-part slot; when its drawable is gone but the slot still
+// names a picture, reloads it once and draws again.
+void drawPartWithRetry(Engine& e, PixelView target, CacheSlot& slot, int x, int y) {
+  Graphics& g = e.graphics;
+  if (drawImage(g.canvas, target, x, y, slot.drawable, true) != -1) return;
+  if (slot.name.empty()) return;
+  reportScriptLine(e, kDrawRetry + slot.name);
+  const LoadedPicture picture = loadPicture(g.store, g.canvas, pictureContext(e), slot.name);
+  slot.source = picture.image;
+  slot.width = picture.width;
+  slot.height = picture.height;
+  slot.age = kSpritePartAge;
+  if (slot.drawable != -1) releaseDrawable(g.canvas, slot.drawable);
+  slot.drawable = picture.image == -1 ? -1 : makeDrawable(g.canvas, picture.image);
+  drawImage(g.canvas, target, x, y, slot.drawable, true);
+}
+
+// A sprite or the face: the base picture, and only when it was drawn, each
+// part at its offset. Slots drawn get their age back.
+void drawSpritePictures(Engine& e, PixelView target, const std::array<int, kSpritePictures>& pictures,
+                        int count, int x, int y) {
+  Graphics& g = e.graphics;
+  const int base = pictures[0];
+  if (count <= 0 || base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) return;
+  CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(base)];
+  if (!b.name.empty()) b.age = kSpriteDrawnAge;
+  if (drawImage(g.canvas, target, x, y, b.drawable, true) == -1) return;
+  for (int k = 1; k < std::min(count, kSpritePictures); ++k) {
+    const int p = pictures[static_cast<std::size_t>(k)];
+    if (p < 0 || p >= static_cast<int>(g.sprite_parts.slots.size())) continue;
+    CacheSlot& slot = g.sprite_parts.slots[static_cast<std::size_t>(p)];
+    if (!slot.name.empty()) slot.age = kSpriteDrawnAge;
+    drawPartWithRetry(e, target, slot, x + slot.x, y + slot.y);
+  }
+}
+
+// The story and choice views. False when the in-window backlog ends the
+// frame after the scene.
+bool drawSceneStack(Engine& e, PixelView target) {
+  Graphics& g = e.graphics;
+  EngineState& s = e.state;
+  const ShakeOffset shake = shakeOffsets(e);
+  const int sx = shake.x;
+  const int sy = shake.y;
+
+  drawImage(g.canvas, target, sx, sy, g.background.drawable, false);
+  for (int k = 0; k < std::clamp(g.background.partCount, 0, kBackgroundParts); ++k) {
+    const int p = g.background.parts[static_cast<std::size_t>(k)];
+    if (p < 0 || p >= static_cast<int>(g.bg_parts.slots.size())) continue;
+    const CacheSlot& slot = g.bg_parts.slots[static_cast<std::size_t>(p)];
+    drawImage(g.canvas, target, sx + slot.x, sy + slot.y, slot.drawable, true);
+  }
+
+  drawObjects(e, 1);
+
+  const int n = std::clamp(e.interp.sprite_count, 0, kSpriteSlots);
+  std::array<int, 5> explicit_order{};
+  for (int k = 0; k < 5; ++k) explicit_order[static_cast<std::size_t>(k)] = sVar(e, 55 + k);
+  const std::array<int, 5> order = spriteOrder(sVar(e, 50), n, explicit_order);
+  // The watch-code debugging aid: sprite k blinks while watch code 21 is k + 3.
+  const bool blink_off = (s.frame_count & 0x18) == 0;
+  for (int k = 0; k < n; ++k) {
+    const int i = order[static_cast<std::size_t>(k)];
+    if (i < 0 || i >= n) continue;
+    if (blink_off && e.interp.watch_codes[21] == i + 3) continue;
+    const SpriteSlot& sprite = g.sprites[static_cast<std::size_t>(i)];
+    if (sprite.pictureCount == 0) continue;
+    drawSpritePictures(e, target, sprite.pictures, sprite.pictureCount, sx + sprite.x,
+                       sy + sprite.y);
+  }
+
+  drawImage(g.canvas, target, sx, sy, g.overlay.drawable, true);
+
+  // The message window: its picture and text, the face (the one part of the
+  // window that moves with the shake) at the text's alpha, name and buttons.
+  const WindowAlphas alphas = stepWindowFade(e);
+  drawMessageWindowBack(e, target, alphas);
+  if (g.face.pictureCount > 0) {
+    setBlendOpacity(g.canvas, alphas.text);
+    drawSpritePictures(e, target, g.face.pictures, g.face.pictureCount, sx + g.face.x,
+                       sy + g.face.y);
+  }
+  drawMessageWindowFront(e, target, alphas);
+  sceneHook(e);
+  setBlendOpacity(g.canvas, 255);
+  drawClickWaitIcon(e, target);
+
+  drawObjects(e, 2);
+  if (s.overlay_mode == 3) return false;
+  if (s.scene_state == 2) drawChoices(e, target);
+  return true;
+}
+
+void captureScreen(Engine& e) {
+  Graphics& g = e.graphics;
+  const EngineState& s = e.state;
+  TransitionState& tr = g.transition;
+  const ConstPixelView screen = pictureArea(e);
+  const int x = 0;
+  const int y = 0;
+  if (tr.capture == -1) tr.capture = makeScreenDrawable(g.canvas, s.screen_width, s.screen_height);
+  if (copyToDrawable(g.canvas, screen, x, y, x + s.screen_width, y + s.screen_height, tr.capture) ==
+      -1) {
+    tr.capture = makeScreenDrawable(g.canvas, s.screen_width, s.screen_height);
+    copyToDrawable(g.canvas, screen, x, y, x + s.screen_width, y + s.screen_height, tr.capture);
+  }
+}
+
+void remakeMaskDrawable(Graphics& g) {
+  TransitionState& tr = g.transition;
+  if (tr.mask_drawable != -1) releaseDrawable(g.canvas, tr.mask_drawable);
+  tr.mask_drawable = makeBlendDrawable(g.canvas, tr.mask_image);
+}
+
+}  // namespace
+
+void makeMask(Engine& e, int type) {
+  Graphics& g = e.graphics;
+  TransitionState& tr = g.transition;
+  if (tr.mask_image != -1) releaseImage(g.canvas.images, tr.mask_image);
+  tr.mask_image = -1;
+  std::optional<Image> mask =
+      makeMaskImage(type, e.state.screen_width, e.state.screen_height, g.random);
+  if (mask) tr.mask_image = addImage(g.canvas.images, std::move(*mask));
+}
+
+void setMaskPicture(Engine& e, const std::string& name) {
+  Graphics& g = e.graphics;
+  TransitionState& tr = g.transition;
+  if (tr.mask_image != -1) releaseImage(g.canvas.images, tr.mask_image);
+  tr.mask_image = -1;
+  if (name.empty()) return;
+  // The mask keeps its own copy: the store's picture may be evicted.
+  const LoadedPicture picture = loadPicture(g.store, g.canvas, pictureContext(e), name);
+  if (const Image* image = findImage(g.canvas.images, picture.image)) {
+    tr.mask_image = addImage(g.canvas.images, *image);
+  }
+}
+
+void startTransition(Engine& e, int t) {
+  EngineState& s = e.state;
+  Graphics& g = e.graphics;
+  TransitionState& tr = g.transition;
+  if (t == 4) {
+    s.script_rerun = 0;
+    return;
+  }
+  if (e.vars.s[3] == 0 && s.skip_mode != 0) return;
+  e.vars.s[19] = 0;
+  if (s.script_rerun == 0) captureScreen(e);
+  if (t == 0) {
+    s.script_rerun = 1;
+    return;
+  }
+  s.script_rerun = 0;
+  if (t >= 128) {
+    tr.kind = 127;
+    tr.counter = tr.total = (t - 127) * 100;
+  } else {
+    tr.kind = t;
+    tr.counter = transitionStartCounter(t);
+    tr.total = 0;  // a kind of 127 written as itself has no length: it ends
+    if (t == 14 || t == 15) {
+      makeMask(e, t == 14 ? 1 : 0);
+      remakeMaskDrawable(g);
+    } else if (t >= 5 && t <= 10 && tr.mask_image != -1) {
+      // The mask kinds use the mask the script set last (MASK, MAKE_MASK or
+      // a kind-14/15 transition).
+      remakeMaskDrawable(g);
+    }
+  }
+  // S3 = 0: a click ends the transition; any other value: it does not.
+  s.effect_wait = e.vars.s[3] == 0 ? 2 : 1;
+}
+
+void endTransition(Engine& e) {
+  Graphics& g = e.graphics;
+  TransitionState& tr = g.transition;
+  tr.kind = 0;
+  tr.counter = 0;
+  if (tr.capture != -1) releaseDrawable(g.canvas, tr.capture);
+  tr.capture = -1;
+  e.state.effect_wait = 0;
+  e.vars.s[11] = 0;
+}
+
+void endTransitionByClick(Engine& e) {
+  endTransition(e);
+  e.vars.s[19] = 1;
+}
+
+void drawTransition(Engine& e) {
+  Graphics& g = e.graphics;
+  EngineState& s = e.state;
+  TransitionState& tr = g.transition;
+  if (tr.kind == 0) return;
+  const int w = s.screen_width;
+  const int h = s.screen_height;
+  const int x = 0;  // positions are within the picture area
+  const int y = 0;
+  const TransitionFrame f =
+      stepTransition(tr.kind, tr.counter, tr.total, e.vars.s[11], s.skip_frames, w, h);
+  const PixelView target = pictureArea(e);
+  Canvas& c = g.canvas;
+  const int k = tr.capture;
+  if (f.draw && findImage(c.drawables, k) != nullptr) {
+    switch (tr.kind) {
+      case 1:
+      case 2:
+      case 3:
+        setBlendOpacity(c, tr.counter);
+        drawImage(c, target, x, y, k, false);
+        break;
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
+      case 14:
+      case 15: {
+        const int range = tr.kind >= 8 && tr.kind <= 10 ? 1 : 64;
+        if (drawImageThroughRule(c, target, x, y, k, tr.mask_drawable, 255 - tr.counter, range,
+                                 false) == -1) {
+          drawImage(c, target, x, y, k, false);  // no mask: the picture unmasked
+        }
+        break;
+      }
+      case 11:
+      case 13:
+        for (int j = 0; j < w / 32; ++j) {
+          const int wj = std::min(32, 32 - f.s + j);
+          if (wj <= 0) continue;
+          const int sx = tr.kind == 11 ? 32 * j : w - wj - 32 * j;
+          drawImagePart(c, target, x + sx, y, k, sx, 0, wj, h, false);
+        }
+        break;
+      case 12:
+        for (int r = 0; r < h / 24; ++r) {
+          const int hr = std::min(24, 24 - f.s + r);
+          if (hr <= 0) continue;
+          drawImagePart(c, target, x, y + 24 * r, k, 0, 24 * r, w, hr, false);
+        }
+        break;
+      case 16:
+        for (int j = 0; j < w - f.s; j += 2) {
+          drawImagePart(c, target, x + j, y, k, j, 0, 1, h, false);
+          drawImagePart(c, target, x + w - 1 - j, y, k, w - 1 - j, 0, 1, h, false);
+        }
+        break;
+      case 17:
+      case 18: {
+        const int hw = w / 2;
+        const int hh = h / 2;
+        const int radius = tr.kind == 17 ? f.s : 3 * w / 5 - f.s;
+        std::vector<IrisRow> rows;
+        irisRows(w, h, radius, rows);
+        for (const IrisRow& row : rows) {
+          const int m = row.half_width;
+          if (tr.kind == 17) {
+            const int outside = hw - m;
+            if (outside <= 0) continue;
+            drawImagePart(c, target, x, y + row.y, k, 0, row.y, outside, 1, false);
+            drawImagePart(c, target, x + w - outside, y + row.y, k, w - outside, row.y, outside, 1,
+                          false);
+          } else if (m > 0) {
+            drawImagePart(c, target, x + hw - m, y + row.y, k, hw - m, row.y, 2 * m, 1, false);
+          }
+        }
+        if (tr.kind == 17 && hh > f.s) {
+          drawImagePart(c, target, x, y, k, 0, 0, w, hh - f.s, false);
+          const int below = hh + f.s + 1;
+          drawImagePart(c, target, x, y + below, k, 0, below, w, h - below, false);
+        }
+        break;
+      }
+      case 127:
+        setBlendOpacity(c, static_cast<int>(static_cast<std::int64_t>(tr.counter) * 255 / tr.total));
+        drawImage(c, target, x, y, k, false);
+        break;
+      default:
+        break;
+    }
+  }
+  setBlendOpacity(c, 255);
+  if (f.done) endTransition(e);
+}
+
+ShakeOffset shakeOffsets(Engine& e) {
+  Interpreter& in = e.interp;
+  Graphics& g = e.graphics;
+  ShakeCounters shake{in.shake_kind, in.shake_amplitude, in.shake_timer, in.shake_period,
+                      g.shake_subframe};
+  bool ended = false;
+  const ShakeOffset offset = stepShake(shake, g.random, ended);
+  in.shake_kind = shake.kind;
+  in.shake_timer = shake.timer;
+  g.shake_subframe = shake.subframe;
+  if (ended) e.state.effect_wait = 0;
+  return offset;
+}
+
+namespace {
+
+bool objectsShown(const Engine& e) {
+  const int mode = sVar(e, 199);
+  const int scene = e.state.scene_state;
+  if (mode == 0) return false;
+  if (mode == 1) return scene == 1 || scene == 2;
+  if (mode == 2) return scene == 3 || scene == 4;
+  return true;
+}
+
+// Calls draw(drawable, x, y, opacity) for each object record of the plane.
+template <typename Draw>
+void forEachObject(const Engine& e, int plane, Draw draw) {
+  if (!objectsShown(e)) return;
+  for (int n = 0; n < kObjectPictures; ++n) {
+    const int base = 200 + 6 * n;
+    const int f0 = sVar(e, base);
+    if (f0 <= 0 || f0 / 256 != plane) continue;
+    const int picture = f0 % 256;
+    if (picture >= kObjectPictures) continue;
+    draw(e.graphics.object_drawables[static_cast<std::size_t>(picture)], sVar(e, base + 1),
+         sVar(e, base + 2), sVar(e, base + 3));
+  }
+}
+
+}  // namespace
+
+void drawObjects(Engine& e, int plane) {
+  Graphics& g = e.graphics;
+  const PixelView target = pictureArea(e);
+  forEachObject(e, plane, [&](int drawable, int x, int y, int opacity) {
+    setBlendOpacity(g.canvas, opacity);
+    drawImage(g.canvas, target, x, y, drawable, true);
+  });
+  setBlendOpacity(g.canvas, 255);
+}
+
+void composeFrame(Engine& e) {
+  Graphics& g = e.graphics;
+  EngineState& s = e.state;
+  // A closed click map stays on the screen as the background.
+  if (std::optional<Image> map = takeClickMapBackground(e)) {
+    if (g.background.drawable != -1) releaseDrawable(g.canvas, g.background.drawable);
+    g.background.drawable = addImage(g.canvas.drawables, std::move(*map));
+  }
+  clearTarget(viewOf(e.platform.backBuffer()));
+  const PixelView target = pictureArea(e);
+  setBlendOpacity(g.canvas, 255);
+  if (s.overlay_mode == 7) {
+    drawPanicPicture(e, target);
+  } else {
+    bool rest = true;
+    switch (s.scene_state) {
+      case 3:
+        drawClickMapBase(e, target);
+        drawObjects(e, 1);
+        drawClickMapAreas(e, target);
+        drawObjects(e, 2);
+        break;
+      case 4:
+        titleDraw(e);
+        break;
+      case 5:
+        break;  // the gallery draws its own view
+      default:
+        rest = drawSceneStack(e, target);
+        break;
+    }
+    if (rest) {
+      if (s.overlay_mode == 6) overlay6Draw(e);
+      if (g.transition.kind != 0) drawTransition(e);
+      setBlendOpacity(g.canvas, 255);
+    }
+  }
+  s.skip_frames = 0;
+}
+
+void restoreGraphics(Engine& e, bool full) {
+  Graphics& g = e.graphics;
+  Canvas& c = g.canvas;
+  auto release = [&c](int& drawable) {
+    if (drawable != -1) releaseDrawable(c, drawable);
+    drawable = -1;
+  };
+  // The drawing layer is software: the platform loses nothing, so only the
+  // drawables of the layers are dropped and made again here; the message
+  // window and the screens keep theirs.
+  release(g.background.drawable);
+  release(g.transition.capture);
+  release(g.transition.mask_drawable);
+  emptySlotCaches(g.bg_parts, g.sprite_bases, g.sprite_parts, c);
+  releaseObjectDrawables(e);
+  if (sVar(e, 199) != 0) {
+    const auto& names = e.interp.object_picture_names;
+    for (std::size_t i = 0; i < names.size() && i < kObjectPictures; ++i) {
+      renderObjectPicture(e, static_cast<int>(i), names[i]);
+    }
+  }
+  sceneHook(e);
+  if (!full) return;
+  if (e.state.overlay_mode == 6) overlay6Rebuild(e);
+  switch (e.state.scene_state) {
+    case 3:
+    case 5:
+      break;  // the click map and the gallery remake their own pictures
+    case 4:
+      titleRebuild(e);
+      break;
+    default: {
+      g.background.picture = -1;
+      const std::string background = g.background.scriptName;
+      const std::string overlay = g.overlay.scriptName;
+      setBackground(e, background, -1);
+      setSprites(e, -1);
+      setOverlay(e, overlay, -1);
+      break;
+    }
+  }
+}
+
+int snapshotScene(Engine& e) {
+  Graphics& g = e.graphics;
+  Canvas& c = g.canvas;
+  const int w = e.state.screen_width;
+  const int h = e.state.screen_height;
+  const int image = newImage(c.images, w, h);
+  Image* out = findImage(c.images, image);
+  if (out == nullptr) return -1;
+  const PixelView dst = viewOf(*out);
+  auto composite = [&](int drawable, int x, int y) {
+    if (const Image* source = findImage(c.drawables, drawable)) {
+      alphaComposite(dst, x, y, viewOf(*source));
+    }
+  };
+  auto objects = [&](int plane) {
+    forEachObject(e, plane, [&](int drawable, int x, int y, int) { composite(drawable, x, y); });
+  };
+  if (e.state.scene_state == 3) {
+    alphaComposite(dst, 0, 0, viewOf(e.text.choices.map_base));
+    objects(1);
+    objects(2);
+    return image;
+  }
+  if (e.state.scene_state == 4) {
+    captureHook(e);
+    return image;
+  }
+  // The layers' drawables hold the same pixels as their pictures.
+  composite(g.background.drawable, 0, 0);
+  for (int k = 0; k < std::clamp(g.background.partCount, 0, kBackgroundParts); ++k) {
+    const int p = g.background.parts[static_cast<std::size_t>(k)];
+    if (p < 0 || p >= static_cast<int>(g.bg_parts.slots.size())) continue;
+    const CacheSlot& slot = g.bg_parts.slots[static_cast<std::size_t>(p)];
+    composite(slot.drawable, slot.x, slot.y);
+  }
+  composite(g.overlay.drawable, 0, 0);
+  objects(1);
+  const int n = std::clamp(e.interp.sprite_count, 0, kSpriteSlots);
+  for (int i = 0; i < n; ++i) {
+    const SpriteSlot& sprite = g.sprites[static_cast<std::size_t>(i)];
+    if (sprite.pictureCount == 0) continue;
+    const int base = sprite.pictures[0];
+    if (base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) continue;
+    composite(g.sprite_bases.slots[static_cast<std::size_t>(base)].drawable, sprite.x, sprite.y);
+    for (int k = 1; k < std::min(sprite.pictureCount, kSpritePictures); ++k) {
+      const int p = sprite.pictures[static_cast<std::size_t>(k)];
+      if (p < 0 || p >= static_cast<int>(g.sprite_parts.slots.size())) continue;
+      const CacheSlot& slot = g.sprite_parts.slots[static_cast<std::size_t>(p)];
+      composite(slot.drawable, sprite.x + slot.x, sprite.y + slot.y);
+    }
+  }
+  const MessageWindow& mw = e.text.window;
+  const WindowLayout& l = mw.layout;
+  if (sVar(e, 14) != 0) {
+    alphaComposite(dst, l.windowX, l.windowY, viewOf(mw.window_picture));
+    alphaComposite(dst, l.windowX + l.textX, l.windowY + l.textY, viewOf(e.text.page.text_image));
+  }
+  if (e.interp.name_state != 0) {
+    const NamePlateLayout& np = e.config.name_plate;
+    if (np.nameWithoutPlate != 0) {
+      alphaComposite(dst, l.windowX + np.nameTextX, l.windowY + np.nameTextY, viewOf(mw.name_text));
+    } else {
+      alphaComposite(dst, l.windowX + np.namePlateX, l.windowY + np.namePlateY,
+                     viewOf(mw.name_plate));
+      alphaComposite(dst, l.windowX + np.namePlateX + np.nameTextX,
+                     l.windowY + np.namePlateY + np.nameTextY, viewOf(mw.name_text));
+    }
+  }
+  if (e.state.scene_state == 2) {
+    const ChoiceState& ch = e.text.choices;
+    for (int k = 0; k < std::clamp(ch.count, 0, kChoiceLimit); ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      alphaComposite(dst, ch.x1[i], ch.y1[i], viewOf(mw.choice_plate));
+      alphaComposite(dst, ch.x1[i], ch.y1[i], viewOf(ch.text_image[i]));
+    }
+  }
+  objects(2);
+  return image;
+}
+
+}  // namespace velm
