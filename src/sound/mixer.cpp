@@ -145,6 +145,8 @@ void mixerStop(MixerState& m, int handle) {
 
 bool mixerPlaying(const MixerState& m, int handle) { return find(m, handle) != nullptr; }
 
+const MixerVoice* mixerVoice(const MixerState& m, int handle) { return find(m, handle); }
+
 std::uint64_t mixerPosition(const MixerState& m, int handle) {
   const MixerVoice* v = find(m, handle);
   return v ? v->position >> 32 : 0;

@@ -73,6 +73,8 @@ void mixerFadeOut(MixerState& m, int handle, int frames);
 void mixerStop(MixerState& m, int handle);
 // True while the voice is waiting to start or sounding.
 bool mixerPlaying(const MixerState& m, int handle);
+// The voice a handle names; null for a stale handle.
+const MixerVoice* mixerVoice(const MixerState& m, int handle);
 // Play position in frames of the source sound (0 for a stale handle).
 std::uint64_t mixerPosition(const MixerState& m, int handle);
 // Renders `frames` frames of interleaved stereo.
