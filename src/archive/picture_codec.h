@@ -61,16 +61,22 @@ bool lzDecode(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t o
 bool runLengthDecode(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size);
 void deltaDecode(std::uint8_t* data, std::size_t size);
 
-// Encoder side.
-Bytes lzEncode(std::span<const std::uint8_t> in);
+// Encoder side. The LZ coder searches its matches with hash chains (fast) or
+// with binary trees over the window (thorough: finds the longest matches
+// where many earlier positions share their first bytes, at about half the
+// speed).
+enum class LzEffort { kFast, kThorough };
+Bytes lzEncode(std::span<const std::uint8_t> in, LzEffort effort = LzEffort::kThorough);
 Bytes runLengthEncode(std::span<const std::uint8_t> in);
 void deltaEncode(std::uint8_t* data, std::size_t size);
 
 struct PictureEncodeOptions {
   // -1: try the combinations of the delta and run-length passes and keep
   // the smallest (a run-length pass that removes less than a tenth of the
-  // bytes is not tried further); otherwise exactly these flags (0x80 and/or
-  // 0x40).
+  // bytes is not tried further). Pictures above 256 KiB compare the
+  // combinations on samples and code only the best one whole, with the
+  // thorough match finder when the samples compress below a quarter.
+  // Otherwise exactly these flags (0x80 and/or 0x40), thorough coder.
   int flags = -1;
 };
 

@@ -453,19 +453,22 @@ TEST(PictureEncode, LzUsesEveryTokenKind) {
   in.push_back(in[in.size() - 2]);  // distance 2, two bytes: short form
   in.push_back(in[in.size() - 2]);
   noise(50);
-  const Bytes lz = lzEncode(in);
-  Bytes back(in.size());
-  ASSERT_FALSE(lzDecode(lz, back.data(), back.size()));
-  EXPECT_EQ(back, in);
-  const TokenCensus c = census(lz, in.size());
-  EXPECT_GT(c.literal, 0);
-  EXPECT_GT(c.run, 0);
-  EXPECT_GT(c.shrt, 0);
-  EXPECT_GT(c.mid, 0);
-  EXPECT_GT(c.lng, 0);
-  EXPECT_GT(c.l256, 0);
-  EXPECT_GT(c.l1024, 0);
-  EXPECT_GT(c.l4096, 0);
+  for (LzEffort effort : {LzEffort::kFast, LzEffort::kThorough}) {
+    SCOPED_TRACE(effort == LzEffort::kFast ? "fast" : "thorough");
+    const Bytes lz = lzEncode(in, effort);
+    Bytes back(in.size());
+    ASSERT_FALSE(lzDecode(lz, back.data(), back.size()));
+    EXPECT_EQ(back, in);
+    const TokenCensus c = census(lz, in.size());
+    EXPECT_GT(c.literal, 0);
+    EXPECT_GT(c.run, 0);
+    EXPECT_GT(c.shrt, 0);
+    EXPECT_GT(c.mid, 0);
+    EXPECT_GT(c.lng, 0);
+    EXPECT_GT(c.l256, 0);
+    EXPECT_GT(c.l1024, 0);
+    EXPECT_GT(c.l4096, 0);
+  }
 }
 
 TEST(PictureEncode, RejectsSizesTheFormatCannotHold) {
