@@ -15,7 +15,7 @@ namespace velm {
 namespace {
 
 // "描画リトライ:"
-constexpr const char* kDrawRetry = "\x95\x60\x89\xe6\x83\x8a\x83\x67\x83\x89\x43\x3a";
+constexpr const char* kDrawRetry = "\x95\x60\x89\xe6\x83\x8a\x83\x67\x83\x89\x83\x43\x3a";
 
 int sVar(const Engine& e, int n) {
   return n >= 0 && n < static_cast<int>(e.vars.s.size()) ? e.vars.s[static_cast<std::size_t>(n)]
