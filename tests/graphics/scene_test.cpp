@@ -9,6 +9,7 @@
 #include "engine/entry_points.h"
 #include "graphics/blend.h"
 #include "graphics/graphics.h"
+#include "graphics/picture_sheets.h"
 #include "script_run/script_test_util.h"
 
 namespace velm {
@@ -473,6 +474,59 @@ TEST(Transitions, MaskKindsUseTheScriptsMask) {
   // Dark mask columns (left) are gone first; bright ones still show red.
   EXPECT_EQ(pixel(e, 2, 5), kBlue);
   EXPECT_EQ(pixel(e, 300, 5), kRed);
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// The pixel (x, y) of a 24-bit bottom-up BMP file as 0xFFRRGGBB.
+std::uint32_t bmpPixel(const Bytes& bmp, int x, int y) {
+  const int w = static_cast<int>(bmp[18] | bmp[19] << 8);
+  const int h = static_cast<int>(bmp[22] | bmp[23] << 8);
+  const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  const std::uint8_t* p = bmp.data() + 54 + row * static_cast<std::size_t>(h - 1 - y) + 3 * x;
+  return 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+}
+
+TEST(PictureSheets, SpriteAndBackgroundGroups) {
+  Scene t("sheets");
+  ASSERT_TRUE(t.go("@STOP\n", 1));
+  const std::string out = t.dir + "/BMP";
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_FALSE(writePictureSheets(t.e(), SheetKind::kSprites, out, written, error)) << error;
+  ASSERT_FALSE(writePictureSheets(t.e(), SheetKind::kBackgrounds, out, written, error)) << error;
+  const std::vector<std::string> expected = {"#HERO",  "#HERO0", "#W0",   "#W1",
+                                             "#W2",    "#W3",    "#FACE", "#HALL", "#EMPTY"};
+  ASSERT_EQ(written.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(written[i], out + "/" + expected[i] + ".BMP");
+  }
+  // The sheets are built with the picture composite: 255 becomes 254.
+  auto dim = [](std::uint32_t c) { return c & 0xFFFEFEFEu; };
+  // #HERO: the base centred and standing on the bottom edge, moved by its
+  // line's -20, the part at +10, +5 from the same offset; white around.
+  const Bytes hero = *readFile(out + "/#HERO.BMP");
+  ASSERT_EQ(hero.size(), 54u + 640u * 3 * 480);
+  EXPECT_EQ(bmpPixel(hero, 300 - 20, 380), dim(kYellow));
+  EXPECT_EQ(bmpPixel(hero, 300 - 21, 380), kWhite);
+  EXPECT_EQ(bmpPixel(hero, 300 + 10, 385), dim(kMagenta));
+  EXPECT_EQ(bmpPixel(hero, 300, 379), kWhite);
+  const Bytes hall = *readFile(out + "/#HALL.BMP");
+  EXPECT_EQ(bmpPixel(hall, 5, 5), dim(kWhite));
+  EXPECT_EQ(bmpPixel(hall, 100, 50), dim(kGreen));
+  EXPECT_EQ(bmpPixel(*readFile(out + "/#EMPTY.BMP"), 5, 5), kBlack);
+}
+
+TEST(PictureSheets, FileNamesStayInTheFolder) {
+  EXPECT_EQ(sheetFileName("#A/B"), "#A_B.BMP");
+  EXPECT_EQ(sheetFileName("#..\\X "), "#.._X.BMP");
+  EXPECT_EQ(sheetFileName("#\x8a\x47"), "#絵.BMP");
+  Image bad;
+  EXPECT_TRUE(encodeBmp(bad).empty());
 }
 
 }  // namespace
