@@ -557,9 +557,9 @@ std::optional<Bytes> encodePicture(const Picture& picture, std::string& error,
         chosen = k;
       }
     }
+    // `stages` may point into `run_lengths`, which stays as it is.
     tries = {tries[chosen]};
     stages = {stages[chosen]};
-    run_lengths = {std::move(run_lengths[chosen])};
     if (chosen_ratio > kThoroughBelowRatio) effort = LzEffort::kFast;
   }
   std::optional<Bytes> best;

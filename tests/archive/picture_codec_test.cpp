@@ -359,8 +359,21 @@ Picture makeImage(int w, int h, int kind, std::uint32_t seed) {
 TEST(PictureEncode, RoundTripsEveryPassCombination) {
   const struct {
     int w, h, kind;
-  } images[] = {{1, 1, 0},    {3, 5, 0},    {64, 48, 0},  {97, 31, 1},  {200, 150, 1},
-                {128, 64, 2}, {301, 77, 2}, {90, 120, 3}, {1, 3000, 2}, {5000, 1, 1}};
+  } images[] = {{1, 1, 0},
+                {3, 5, 0},
+                {64, 48, 0},
+                {97, 31, 1},
+                {200, 150, 1},
+                {128, 64, 2},
+                {301, 77, 2},
+                {90, 120, 3},
+                {1, 3000, 2},
+                {5000, 1, 1},
+                // Above 256 KiB: passes chosen on samples, one of them coded.
+                {400, 200, 0},
+                {400, 200, 1},
+                {400, 200, 2},
+                {300, 300, 3}};
   const int flag_sets[] = {0, 0x80, 0x40, 0xC0, -1};
   for (const auto& im : images) {
     const Picture pic =
