@@ -19,7 +19,8 @@ void usage(std::FILE* out) {
   std::fputs(
       "usage: velm [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
-      "                       [--screenshot N:PATH]... [--dump-state N:PATH]... [--debug]\n"
+      "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
+      "                       [--audio-out PATH.wav] [--debug]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
       "current directory). --headless runs without a window for N frames (default\n"
