@@ -531,3 +531,31 @@ TEST(PictureSheets, FileNamesStayInTheFolder) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// A whole story frame: composite background, three sprites (one with a
+// part), an overlay colour and an object, then an iris into another
+// background. The game folder stays for a look with the headless player.
+TEST(Scene, StoryFrameWithIris) {
+  Scene t("story_frame");
+  ASSERT_TRUE(t.start(
+      "@BG half,0\n@SPR hero,w1,hero0,0\n@OVR S00F4,0\n@OBJECT ON\n@OBJ_LOAD 0,dot\n"
+      "@OBJ_SET 0,50,50\n@SLEEP 100\n@BGKEEP #hall,17\n@SLEEP 30000\n"));
+  Engine& e = t.e();
+  t.run.runFrames(3);
+  EXPECT_EQ(pixel(e, 51, 51), mix(0xFF0000F0u, kCyan, 64));  // the object under the overlay
+  int frames = 0;
+  while (e.graphics.transition.kind != 17 && frames < 100) {
+    t.run.runFrames(1);
+    ++frames;
+  }
+  t.run.runFrames(4);  // radius 100
+  EXPECT_EQ(pixel(e, 320, 200), mix(0xFF0000F0u, kWhite, 64));  // inside: the new one
+  EXPECT_EQ(pixel(e, 5, 200), mix(0xFF0000F0u, kRed, 64));      // outside: the capture
+  std::fprintf(stderr, "game folder: %s\n", t.dir.c_str());
+}
+
+}  // namespace
+}  // namespace velm
