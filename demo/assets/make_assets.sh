@@ -73,6 +73,16 @@ convert -size ${W}x${H} gradient:'#b7d3e8'-'#4d7a5a' \
   -fill '#2f4f2f' -draw "ellipse 60,300 80,140 0,360" -draw "ellipse 590,290 70,150 0,360" \
   "PNG24:$PIC/bg_shrine.png"
 
+# The player's house at dusk: a door with a lit lamp.
+convert -size ${W}x${H} gradient:'#8a5a9a'-'#ff9a6a' \
+  -fill '#d8c8b0' -draw "rectangle 60,140 580,480" \
+  -fill '#6a3a2a' -draw "polygon 30,150 320,40 610,150" \
+  -fill '#7a5a3a' -stroke '#4a3020' -strokewidth 4 -draw "rectangle 250,250 390,480" \
+  -fill '#e8c060' -stroke none -draw "circle 370,370 370,362" \
+  -fill '#ffe7a0' -draw "rectangle 100,220 200,300" -draw "rectangle 440,220 540,300" \
+  -fill '#fff2b0' -draw "circle 320,225 320,212" \
+  "PNG24:$PIC/bg_home.png"
+
 # Night hill: the base of the composite background "#HILL_NIGHT".
 convert -size ${W}x${H} gradient:'#0b1030'-'#2a3a6a' \
   -fill '#0f1a14' -draw "ellipse 320,560 520,200 0,360" \
@@ -89,7 +99,7 @@ convert -size 160x260 xc:none -fill '#1d1410' -draw "rectangle 70,120 90,260" \
 
 # Title picture: starry gradient and the title in Mincho.
 convert -size ${W}x${H} gradient:'#060a24'-'#3a2a6a' \
-  -fill '#fff6c8' -draw "circle 520,80 520,50" \
+  -fill '#fff6c8' -draw "circle 582,62 582,36" \
   -fill white -draw "point 40,30" -draw "point 120,200" -draw "point 230,60" -draw "point 300,250" \
   -draw "point 600,220" -draw "point 430,300" -draw "point 80,330" -draw "point 560,380" \
   -fill '#0f1a14' -draw "ellipse 320,560 520,170 0,360" \

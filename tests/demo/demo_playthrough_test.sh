@@ -1,0 +1,140 @@
+#!/bin/sh
+# Builds the demo game with the real tools (demo/build-game.sh: velm-pack,
+# velmc, the asset generator) and plays it headless from "_start" to its end
+# by clicks: the title's first option, "think about it" twice (so the
+# preselection takes over), the candy shop, then the shrine (petting the cat)
+# and home on the town map, and the third wish. Then checks the state dumps
+# and screenshots taken on the way.
+#
+# Usage: demo_playthrough_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
+set -eu
+SRC=$1
+BUILD=$2
+VELM=$3
+WORK=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$WORK"
+mkdir -p "$WORK/shots"
+"$SRC/demo/build-game.sh" "$BUILD" "$WORK/game" >"$WORK/build.log" 2>&1 ||
+  { cat "$WORK/build.log" >&2; fail "building the demo game failed"; }
+
+# An empty registry, so the player-set name is the configured default.
+VELM_REGISTRY="$WORK/registry.ini"
+export VELM_REGISTRY
+
+# The input: every STEP frames the pointer moves to a place that depends on
+# the phase of the play, and 5 frames later it clicks there. Every place is
+# also a harmless story click (none is on a quick button), so a phase may
+# start early or late by a few pages. Plates and map areas light up only
+# when the pointer moves, so the place alternates by one pixel: each cycle
+# has exactly one move, and the click picks what that move lit.
+STEP=10
+FRAMES=$(sed -n 's/^frames *//p' "$SRC/tests/demo/frames.txt")
+sed -n 's/^phase *//p' "$SRC/tests/demo/frames.txt" > "$WORK/phases.txt"
+awk -v step="$STEP" -v frames="$FRAMES" '
+  { start[NR] = $1; x[NR] = $2; y[NR] = $3; n = NR }
+  END {
+    p = 1
+    for (f = 30; f < frames - 6; f += step) {
+      while (p < n && f >= start[p + 1]) p++
+      px = x[p] + (k++ % 2)
+      printf "%d move %d %d\n%d click left %d %d\n", f, px, y[p], f + 5, px, y[p]
+    }
+  }' "$WORK/phases.txt" > "$WORK/input.txt"
+
+# A state dump and a screenshot 3 frames after every move (while what it lit
+# is still shown); the checks below choose the frames by what the dumps say.
+set -- --headless --game "$WORK/game" --frames "$FRAMES" --input "$WORK/input.txt" \
+  --audio-out "$WORK/audio.wav"
+f=33
+while [ "$f" -lt "$FRAMES" ]; do
+  set -- "$@" --screenshot "$f:$WORK/shots/$f.png" --dump-state "$f:$WORK/shots/$f.json"
+  f=$((f + STEP))
+done
+"$VELM" "$@" --debug 2>"$WORK/reports.txt" || fail "the player failed (status $?)"
+
+# field NAME FILE: the value of a top-level number or string field.
+field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
+# The dumps in frame order.
+dumps=$(ls "$WORK/shots" | sed -n 's/\.json$//p' | sort -n)
+# first_frame CONDITION-COMMAND: the first dumped frame for which the
+# command, given the dump file, succeeds.
+first_frame() {
+  for d in $dumps; do
+    if "$@" "$WORK/shots/$d.json"; then echo "$d"; return 0; fi
+  done
+  return 1
+}
+# pixel FRAME X Y: the colour at X, Y of that frame's screenshot as "r,g,b".
+pixel() {
+  convert "$WORK/shots/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+# colours FRAME X Y W H: the number of distinct colours in a rectangle.
+colours() {
+  convert "$WORK/shots/$1.png" -crop "$4x$5+$2+$3" +repage -unique-colors -format '%w' info:
+}
+
+last=$(echo "$dumps" | tail -n 1)
+final="$WORK/shots/$last.json"
+
+# --- The end: back at the title, its menu shown, ending 2 reached. --------
+[ "$(field current_script "$final")" = STITLE ] || fail "the play did not come back to the title (frame $last: $(field current_script "$final"))"
+[ "$(field scene_state "$final")" = 2 ] || fail "the title menu is not shown at the end"
+[ "$(field dialog_open "$final")" = 0 ] || fail "a confirmation is open at the end"
+grep -q '"V": \[0\(,0\)\{19\},3,' "$final" || fail "V20 (affection) is not 3 after the chosen path"
+V=$(sed -n 's/^ *"V": \[\(.*\)\],*$/\1/p' "$final")
+v() { echo "$V" | cut -d, -f$(($1 + 1)); }
+[ "$(v 22)" = 2 ] || fail "V22: 'think about it' was not picked twice"
+[ "$(v 25)" = 1 ] || fail "V25: the preselection was not set"
+[ "$(v 30)" = 2 ] || fail "V30: ending 2 was not reached"
+# The F dump lists the flags that are set.
+grep -q '"F": \[11,12,13\]' "$final" || fail "F11-F13: shop, shrine and cat not all visited"
+
+# --- Title: text of the plates on the title picture. ----------------------
+t=$(first_frame sh -c 'grep -q "\"current_script\": \"STITLE\"" "$1" && grep -q "\"scene_state\": 2" "$1"' _) ||
+  fail "no frame shows the title menu"
+[ "$(colours "$t" 130 80 380 30)" -gt 8 ] || fail "title frame $t: the first plate holds no text"
+
+# --- A scene with sprites and text: Akari alone in the classroom. ---------
+s=$(first_frame sh -c 'grep -q "\"sprite_names\": \[\"AKARI_SMILE\"" "$1" && grep -q "\"current_script\": \"STORY1\"" "$1" && grep -q "\"speaker_name\": \"あかり\"" "$1"' _) ||
+  fail "no frame shows Akari speaking"
+# Her body picture is 180 wide and centred on S70 = 320, standing on the
+# bottom edge (top at y 80): at (270, 300) her light blouse hides the dark
+# green blackboard of the classroom.
+light() { echo "$1" | awk -F, '{ exit !($1 > 190 && $2 > 190 && $3 > 190) }'; }
+light "$(pixel "$s" 270 300)" || fail "frame $s: no sprite at (270, 300): $(pixel "$s" 270 300)"
+light "$(pixel "$s" 180 300)" && fail "frame $s: the blackboard at (180, 300) is covered"
+[ "$(colours "$s" 40 354 560 90)" -gt 12 ] || fail "frame $s: the message window holds no text"
+[ "$(colours "$s" 26 296 140 40)" -gt 6 ] || fail "frame $s: no name on the name plate"
+
+# --- A choice: the two plates of the classroom question. ------------------
+c=$(first_frame sh -c 'grep -q "\"current_script\": \"STORY1\"" "$1" && grep -q "\"scene_state\": 2" "$1"' _) ||
+  fail "no frame shows the classroom choice"
+[ "$(colours "$c" 130 110 380 30)" -gt 8 ] || fail "choice frame $c: the first plate holds no text"
+[ "$(colours "$c" 130 170 380 30)" -gt 8 ] || fail "choice frame $c: the second plate holds no text"
+
+# --- The town map with a lit area. ----------------------------------------
+m=$(first_frame sh -c 'grep -q "\"scene_state\": 3" "$1"' _) || fail "no frame shows the town map"
+# Some area is lit: the highlight picture's yellow #ffe070 somewhere.
+lit=no
+for d in $dumps; do
+  grep -q '"scene_state": 3' "$WORK/shots/$d.json" || continue
+  for xy in "140 100" "500 100" "320 400"; do
+    set -- $xy
+    [ "$(pixel "$d" "$1" "$2")" = "255,224,112" ] && lit=yes
+  done
+done
+[ "$lit" = yes ] || fail "the town map never shows a lit area"
+
+# --- The hill with five sprites. ------------------------------------------
+h=$(first_frame sh -c 'grep -q "\"sprite_names\": \[\"AKARI_SMILE\",\"MIO\",\"KURO\",\"SOTA_SMILE\",\"SENSEI\"\]" "$1"' _) ||
+  fail "no frame shows the five on the hill"
+[ "$(colours "$h" 0 60 640 260)" -gt 40 ] || fail "frame $h: the hill scene is nearly plain"
+
+# --- Sound: the captured audio is not silent. ------------------------------
+[ -s "$WORK/audio.wav" ] || fail "no audio written"
+peak=$(sox "$WORK/audio.wav" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
+awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the audio is silent (peak $peak)"
+
+echo "demo playthrough: title $t, scene $s, choice $c, map $m, hill $h, end $last"
