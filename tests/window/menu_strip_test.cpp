@@ -422,8 +422,10 @@ TEST(Scancodes, KeysTheEngineUses) {
 }
 
 TEST(Scancodes, OtherKeys) {
+  // Scancodes are held as plain ints: the table lists SDL_NUM_SCANCODES,
+  // which the enum's value range need not include.
   struct Case {
-    SDL_Scancode sdl;
+    int sdl;
     int code;
   } cases[] = {
       {SDL_SCANCODE_1, 2},
@@ -453,7 +455,9 @@ TEST(Scancodes, OtherKeys) {
       {SDL_SCANCODE_LANG1, -1},
       {SDL_NUM_SCANCODES, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(directInputCode(c.sdl), c.code) << c.sdl;
+  for (const auto& c : cases) {
+    EXPECT_EQ(directInputCode(static_cast<SDL_Scancode>(c.sdl)), c.code) << c.sdl;
+  }
 }
 
 TEST(Scancodes, TableAgreesWithLookup) {
