@@ -98,7 +98,8 @@ struct Frame {
       sprite.x = w / 2 + (i - 2) * w / 5 - sw / 2;
       sprite.y = h - sh;
       sprite.pictures[0] = i;
-      for (int k = 1; k < 7; ++k) sprite.pictures[static_cast<std::size_t>(k)] = (i * 6 + k - 1) % 10;
+      for (int k = 1; k < 7; ++k)
+        sprite.pictures[static_cast<std::size_t>(k)] = (i * 6 + k - 1) % 10;
       bytes += drawBytes(sw, sh) + 6 * drawBytes(sw / 2, sh / 4);
     }
     // Overlay with soft alpha over the whole picture.

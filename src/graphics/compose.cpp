@@ -19,7 +19,7 @@ constexpr const char* kDrawRetry = "\x95\x60\x89\xe6\x83\x8a\x83\x67\x83\x89\x83
 
 int sVar(const Engine& e, int n) {
   return n >= 0 && n < static_cast<int>(e.vars.s.size()) ? e.vars.s[static_cast<std::size_t>(n)]
-                                                          : 0;
+                                                         : 0;
 }
 
 // The picture area of the back buffer: screen_width × screen_height from
@@ -58,8 +58,8 @@ void drawPartWithRetry(Engine& e, PixelView target, CacheSlot& slot, int x, int 
 
 // A sprite or the face: the base picture, and only when it was drawn, each
 // part at its offset. Slots drawn get their age back.
-void drawSpritePictures(Engine& e, PixelView target, const std::array<int, kSpritePictures>& pictures,
-                        int count, int x, int y) {
+void drawSpritePictures(Engine& e, PixelView target,
+                        const std::array<int, kSpritePictures>& pictures, int count, int x, int y) {
   Graphics& g = e.graphics;
   const int base = pictures[0];
   if (count <= 0 || base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) return;
@@ -316,7 +316,8 @@ void drawTransition(Engine& e) {
         break;
       }
       case 127:
-        setBlendOpacity(c, static_cast<int>(static_cast<std::int64_t>(tr.counter) * 255 / tr.total));
+        setBlendOpacity(c,
+                        static_cast<int>(static_cast<std::int64_t>(tr.counter) * 255 / tr.total));
         drawImage(c, target, x, y, k, false);
         break;
       default:

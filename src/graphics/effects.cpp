@@ -107,9 +107,7 @@ ShakeOffset stepShake(ShakeCounters& shake, LcgRandom& random, bool& ended) {
   return offset;
 }
 
-bool knownTransitionKind(int kind) {
-  return (kind >= 1 && kind <= 18 && kind != 4) || kind == 127;
-}
+bool knownTransitionKind(int kind) { return (kind >= 1 && kind <= 18 && kind != 4) || kind == 127; }
 
 int transitionStartCounter(int kind) {
   switch (kind) {

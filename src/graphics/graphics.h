@@ -60,10 +60,10 @@ struct FaceLayer {
 };
 
 struct TransitionState {
-  int kind = 0;      // T: 0 none, 1 … 18, 127 a fade of given duration
-  int counter = 0;   // C
-  int total = 0;     // the length of a kind-127 fade
-  int capture = -1;  // drawable holding the before-picture
+  int kind = 0;            // T: 0 none, 1 … 18, 127 a fade of given duration
+  int counter = 0;         // C
+  int total = 0;           // the length of a kind-127 fade
+  int capture = -1;        // drawable holding the before-picture
   int mask_image = -1;     // in-memory mask (grey levels or a MASK picture)
   int mask_drawable = -1;  // the rule image made from it
 };

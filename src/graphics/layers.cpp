@@ -32,12 +32,20 @@ constexpr int kFirstSpriteIndex[6] = {0, 0, 1, 3, 6, 10};
 
 void report(Engine& e, const std::string& text) { reportScriptLine(e, text); }
 
+// Positions come from script variables and rule lines and may be anything;
+// kept within ±2^24 the sums of the drawing never overflow.
+int clampCoord(std::int64_t v) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 24;
+  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 // A new in-memory image of the screen's size filled with one pixel; -1 when
 // the screen has no usable size.
 int colourImage(Engine& e, std::uint32_t pixel) {
   Graphics& g = e.graphics;
   const int image = newImage(g.canvas.images, e.state.screen_width, e.state.screen_height);
-  if (image != -1) fillRect(g.canvas, image, 0, 0, e.state.screen_width, e.state.screen_height, pixel);
+  if (image != -1)
+    fillRect(g.canvas, image, 0, 0, e.state.screen_width, e.state.screen_height, pixel);
   return image;
 }
 
@@ -104,8 +112,8 @@ void setBackground(Engine& e, const std::string& name, int transition) {
         }
         if (slot >= 0) {
           CacheSlot& s = g.bg_parts.slots[static_cast<std::size_t>(slot)];
-          s.x = line.x;
-          s.y = line.y;
+          s.x = clampCoord(line.x);
+          s.y = clampCoord(line.y);
         }
         bg.parts[k] = slot;
         bg.partCount = static_cast<int>(i);
@@ -133,11 +141,12 @@ int spriteY(const Engine& e, int y_offset, int height) {
   const std::int64_t h = height;
   switch (p.spriteAlign) {
     case 1:
-      return y_offset;
+      return clampCoord(y_offset);
     case 2:
-      return static_cast<int>(p.spriteBaseline + y_offset - h * p.spriteAnchorPercent / 100);
+      return clampCoord(std::int64_t{p.spriteBaseline} + y_offset -
+                        h * p.spriteAnchorPercent / 100);
     default:
-      return static_cast<int>(e.state.screen_height + y_offset - h);
+      return clampCoord(std::int64_t{e.state.screen_height} + y_offset - h);
   }
 }
 
@@ -152,8 +161,8 @@ int requestParts(Engine& e, const PictureContext& context, const std::vector<Com
     pictures[i] = slot;
     if (slot >= 0) {
       CacheSlot& s = g.sprite_parts.slots[static_cast<std::size_t>(slot)];
-      s.x = line.x;
-      s.y = line.y;
+      s.x = clampCoord(line.x);
+      s.y = clampCoord(line.y);
     }
     count = static_cast<int>(i) + 1;
   }
@@ -168,7 +177,8 @@ void setSprites(Engine& e, int transition) {
   const PictureContext context = pictureContext(e);
   for (int i = 0; i < n; ++i) {
     SpriteSlot& slot = g.sprites[static_cast<std::size_t>(i)];
-    const std::string name = normalisePictureName(2, e.interp.sprite_names[static_cast<std::size_t>(i)]);
+    const std::string name =
+        normalisePictureName(2, e.interp.sprite_names[static_cast<std::size_t>(i)]);
     const int centre = e.vars.s[static_cast<std::size_t>(70 + kFirstSpriteIndex[n] + i)];
     if (name.empty()) {
       slot.pictureCount = 0;
@@ -182,7 +192,7 @@ void setSprites(Engine& e, int transition) {
           findComposite(e.sprite_list, name, kSpriteCompositeLines);
       if (!found) {
         report(e, missingCompositeMessage(name));
-        slot.x = centre;
+        slot.x = clampCoord(centre);
         slot.y = 0;
         continue;
       }
@@ -202,7 +212,7 @@ void setSprites(Engine& e, int transition) {
     const CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(base_slot)];
     slot.pictures[0] = base_slot;
     slot.pictureCount = 1;
-    slot.x = centre - b.width / 2;
+    slot.x = clampCoord(std::int64_t{centre} - b.width / 2);
     slot.y = spriteY(e, y_offset, b.height);
     slot.pictureCount = requestParts(e, context, lines, slot.pictures, 1);
   }

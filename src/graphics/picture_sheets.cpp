@@ -89,7 +89,8 @@ bool writePictureSheets(PictureStore& store, Canvas& canvas, const PictureContex
       if (header.empty() || header.front() != '#') continue;
       const int image = renderPictureByName(store, canvas, context, rules, header, width, height);
       const Image* picture = findImage(canvas.images, image);
-      const bool failed = picture != nullptr && save(*picture, out_dir, std::string(header), written, error);
+      const bool failed =
+          picture != nullptr && save(*picture, out_dir, std::string(header), written, error);
       releaseImage(canvas.images, image);
       if (failed) return true;
     }
@@ -101,7 +102,8 @@ bool writePictureSheets(PictureStore& store, Canvas& canvas, const PictureContex
   const PixelView view = viewOf(*sheet);
   constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
   fillRect(view, 0, 0, width, height, kWhite);
-  std::string group = rules.sprites.empty() ? std::string() : std::string(trimmed(rules.sprites[0]));
+  std::string group =
+      rules.sprites.empty() ? std::string() : std::string(trimmed(rules.sprites[0]));
   bool drawn = false;
   bool placed = false;
   int ox = 0;

@@ -1,6 +1,8 @@
 // The arithmetic of transitions and effects: generator, masks, shake, the
 // step of every transition kind, the iris walk, the sprite order and the
 // picture-name hook.
+#include "graphics/effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <set>
 #include <vector>
 
-#include "graphics/effects.h"
 #include "graphics/graphics.h"
 
 namespace velm {
@@ -103,21 +104,19 @@ TEST(Effects, TransitionLengths) {
     int frames;
   };
   const Case cases[] = {
-      {1, 0, 0, 0, 8},     {2, 0, 0, 0, 16},   {3, 0, 0, 0, 64},   {5, 0, 0, 0, 16},
-      {6, 0, 0, 0, 32},    {7, 0, 0, 0, 64},   {8, 0, 0, 0, 16},   {9, 0, 0, 0, 32},
-      {10, 0, 0, 0, 64},   {14, 0, 0, 0, 32},  {15, 0, 0, 0, 32},  {15, 0, 4, 0, 256},
-      {14, 0, 1, 0, 16},   {127, 1000, 0, 0, 59},  // transition byte 137: 59 frames
-      {1, 0, 0, 1, 4},     // a frame late each time: two steps a frame
-      {10, 0, 0, 1, 22},   // kind 10 takes 4 more for each late frame
-      {3, 0, 99, 0, 64},   // a variant outside 0 … 4 acts as 0 (kind 3 has none)
-      {19, 0, 0, 0, 1},    {126, 0, 0, 0, 1},  // no drawing rule: ends at once
-      {127, 0, 0, 0, 1},   // a fade without a length ends at once
+      {1, 0, 0, 0, 8},   {2, 0, 0, 0, 16},      {3, 0, 0, 0, 64},  {5, 0, 0, 0, 16},
+      {6, 0, 0, 0, 32},  {7, 0, 0, 0, 64},      {8, 0, 0, 0, 16},  {9, 0, 0, 0, 32},
+      {10, 0, 0, 0, 64}, {14, 0, 0, 0, 32},     {15, 0, 0, 0, 32}, {15, 0, 4, 0, 256},
+      {14, 0, 1, 0, 16}, {127, 1000, 0, 0, 59},  // transition byte 137: 59 frames
+      {1, 0, 0, 1, 4},                           // a frame late each time: two steps a frame
+      {10, 0, 0, 1, 22},                         // kind 10 takes 4 more for each late frame
+      {3, 0, 99, 0, 64},  // a variant outside 0 … 4 acts as 0 (kind 3 has none)
+      {19, 0, 0, 0, 1},  {126, 0, 0, 0, 1},  // no drawing rule: ends at once
+      {127, 0, 0, 0, 1},                     // a fade without a length ends at once
   };
   for (const Case& c : cases) {
     const int start = c.kind == 127 ? c.total : transitionStartCounter(c.kind);
-    EXPECT_EQ(framesUntilDone(c.kind, start, c.total, 640, 480, c.variant,
-                              c.late),
-              c.frames)
+    EXPECT_EQ(framesUntilDone(c.kind, start, c.total, 640, 480, c.variant, c.late), c.frames)
         << "kind " << c.kind << " V " << c.variant << " F " << c.late;
   }
 }
@@ -152,7 +151,9 @@ TEST(Effects, MaskImages) {
   const int w = 20;
   const int h = 10;
   LcgRandom r;
-  auto at = [&](const Image& m, int x, int y) { return m.pixels[static_cast<std::size_t>(y * w + x)]; };
+  auto at = [&](const Image& m, int x, int y) {
+    return m.pixels[static_cast<std::size_t>(y * w + x)];
+  };
 
   const Image rows = *makeMaskImage(0, w, h, r);
   EXPECT_EQ(rows.format, PixelFormat::kGrey8);
@@ -171,7 +172,8 @@ TEST(Effects, MaskImages) {
   LcgRandom r2;
   LcgRandom expect;
   const Image noise = *makeMaskImage(2, w, h, r2);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(noise.pixels[static_cast<std::size_t>(i)], nextRandom(expect) & 0xFF);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(noise.pixels[static_cast<std::size_t>(i)], nextRandom(expect) & 0xFF);
 
   const Image blocks = *makeMaskImage(3, w, h, r2);
   for (int y = 0; y < h; ++y) {
@@ -218,7 +220,8 @@ TEST(Effects, IrisWalkCoversTheCircle) {
         const double dy = std::abs(y - h / 2);
         const double r2 = double(radius) * radius;
         const double low = std::sqrt(std::max(0.0, r2 - dy * dy));
-        const double high = std::sqrt(std::max(0.0, r2 - std::max(0.0, dy - 1) * std::max(0.0, dy - 1)));
+        const double high =
+            std::sqrt(std::max(0.0, r2 - std::max(0.0, dy - 1) * std::max(0.0, dy - 1)));
         EXPECT_GE(half, low - 1) << "r " << radius << " row " << y;
         EXPECT_LE(half, high + 1) << "r " << radius << " row " << y;
       }
@@ -261,8 +264,14 @@ TEST(Effects, NormalisePictureName) {
     const char* out;
   };
   const Case cases[] = {
-      {1, "abc", "ABC"},   {2, "abc", "#ABC"},  {3, "abc", "#ABC"}, {2, "#hero", "#HERO"},
-      {1, "#hall", "#HALL"}, {2, "", ""},       {3, "", ""},        {1, "sf80", "SF80"},
+      {1, "abc", "ABC"},
+      {2, "abc", "#ABC"},
+      {3, "abc", "#ABC"},
+      {2, "#hero", "#HERO"},
+      {1, "#hall", "#HALL"},
+      {2, "", ""},
+      {3, "", ""},
+      {1, "sf80", "SF80"},
       // The trail byte of a double-byte character is no letter.
       {2, "\x83\x61", "#\x83\x61"},
   };

@@ -106,12 +106,12 @@ TEST(Scene, BackgroundsColoursAndComposites) {
       {"@BG #hall,0\n", 100, 50, kGreen},  // the part at its x, y
       {"@BG #hall,0\n", 119, 59, kGreen},
       {"@BG #hall,0\n", 120, 59, kWhite},
-      {"@BG #hall,0\n", 0, 475, kGreen},   // the third line (after an empty one), cut at 0
-      {"@BG missing,0\n", 5, 5, kBlack},   // a missing picture is not fatal: black
+      {"@BG #hall,0\n", 0, 475, kGreen},  // the third line (after an empty one), cut at 0
+      {"@BG missing,0\n", 5, 5, kBlack},  // a missing picture is not fatal: black
       {"@BG #nope,0\n", 5, 5, kBlack},
       {"@BG red,0\n@BG #nope,0\n", 5, 5, kRed},  // a missing composite keeps the base
       {"@BG #empty,0\n", 5, 5, kBlack},          // an entry on the last line is empty
-      {"@BG red,0\n@BG ,0\n", 5, 5, kRed},        // an empty name changes nothing
+      {"@BG red,0\n@BG ,0\n", 5, 5, kRed},       // an empty name changes nothing
   };
   for (const Case& c : cases) {
     Scene t("bg");
@@ -139,6 +139,13 @@ TEST(Scene, SpritePlacementAndVerticalOffset) {
   EXPECT_EQ(pixel(t.e(), x1 + 30, 379), kWhite);
   EXPECT_EQ(pixel(t.e(), x1 + 30, 479), kYellow);
   EXPECT_EQ(t.g().sprites[0].y + 20, t.g().sprites[1].y);
+  // Hostile centre positions: far outside, nothing drawn, nothing overflows.
+  t.e().vars.s[71] = INT_MIN;
+  t.e().vars.s[72] = INT_MAX;
+  setSprites(t.e(), -1);
+  t.run.runFrames(1);
+  EXPECT_EQ(pixel(t.e(), x0 + 30, 400), kWhite);
+  EXPECT_EQ(pixel(t.e(), x1 + 30, 400), kWhite);
 }
 
 TEST(Scene, SpriteAlignments) {
@@ -220,8 +227,9 @@ TEST(Scene, OverlayColourAndMissingOverlay) {
 
 TEST(Scene, ObjectsOnTwoPlanesAndByMode) {
   Scene t("obj");
-  ASSERT_TRUE(t.go("@BG white,0\n@SPR hero0,0\n@OBJECT ON\n@OBJ_LOAD 0,dot\n"
-                   "@OBJ_LOAD 1,dot\n@OBJ_SET 0,305,400\n@OBJ_SET 1,20,20\n@SLEEP 30000\n"));
+  ASSERT_TRUE(
+      t.go("@BG white,0\n@SPR hero0,0\n@OBJECT ON\n@OBJ_LOAD 0,dot\n"
+           "@OBJ_LOAD 1,dot\n@OBJ_SET 0,305,400\n@OBJ_SET 1,20,20\n@SLEEP 30000\n"));
   Engine& e = t.e();
   EXPECT_EQ(e.interp.object_picture_names.size(), 1u);  // one picture for both
   // Plane 1 lies under the sprite; the other object shows on the background.
@@ -247,7 +255,8 @@ TEST(Scene, ObjectsOnTwoPlanesAndByMode) {
   // Hostile records: any values, no crash and nothing outside the picture.
   const std::int32_t hostile[] = {INT_MIN, INT_MAX, -1, 0x7FFF'FF00, 256 + 255, 512 + 31};
   for (int n = 0; n < kObjectCount; ++n) {
-    for (int f = 0; f < 6; ++f) e.vars.s[static_cast<std::size_t>(200 + 6 * n + f)] = hostile[(n + f) % 6];
+    for (int f = 0; f < 6; ++f)
+      e.vars.s[static_cast<std::size_t>(200 + 6 * n + f)] = hostile[(n + f) % 6];
   }
   e.vars.s[199] = -5;
   composeFrame(e);
@@ -310,7 +319,8 @@ TEST(Scene, LostSpritePartIsRetried) {
 TEST(Scene, RestoreRebuildsTheScene) {
   Scene t("restore");
   ASSERT_TRUE(t.go("@BG #hall,0\n@SPR hero,0\n@OVR S0008,0\n@STOP\n"));
-  const std::uint32_t before[3] = {pixel(t.e(), 5, 5), pixel(t.e(), 105, 55), pixel(t.e(), 310, 400)};
+  const std::uint32_t before[3] = {pixel(t.e(), 5, 5), pixel(t.e(), 105, 55),
+                                   pixel(t.e(), 310, 400)};
   restoreGraphics(t.e(), true);
   t.run.runFrames(1);
   EXPECT_EQ(pixel(t.e(), 5, 5), before[0]);
@@ -428,8 +438,7 @@ TEST(Transitions, BandsAndIrisShowBothPictures) {
       {17, 2, 5, 5, kRed},       // iris opening: the corner still old
       {17, 2, 320, 240, kBlue},  // the centre already new
       {18, 2, 320, 240, kRed},   // iris closing: the centre old
-      {18, 2, 2, 2, kBlue},
-      {16, 1, 0, 5, kRed},       // even columns left, odd ones new
+      {18, 2, 2, 2, kBlue},     {16, 1, 0, 5, kRed},  // even columns left, odd ones new
       {16, 1, 1, 5, kBlue},
   };
   for (const Case& c : cases) {
@@ -437,7 +446,8 @@ TEST(Transitions, BandsAndIrisShowBothPictures) {
     ASSERT_TRUE(t.go("@BG red,0\n@STOP\n", 2));
     setBackground(t.e(), "blue", c.kind);
     t.run.runFrames(c.frames);
-    EXPECT_EQ(pixel(t.e(), c.x, c.y), c.expected) << "kind " << c.kind << " at " << c.x << "," << c.y;
+    EXPECT_EQ(pixel(t.e(), c.x, c.y), c.expected)
+        << "kind " << c.kind << " at " << c.x << "," << c.y;
   }
 }
 
@@ -488,7 +498,8 @@ std::uint32_t bmpPixel(const Bytes& bmp, int x, int y) {
   const int h = static_cast<int>(bmp[22] | bmp[23] << 8);
   const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
   const std::uint8_t* p = bmp.data() + 54 + row * static_cast<std::size_t>(h - 1 - y) + 3 * x;
-  return 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+  return 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[1]) << 8 | p[0];
 }
 
 TEST(PictureSheets, SpriteAndBackgroundGroups) {
@@ -499,8 +510,8 @@ TEST(PictureSheets, SpriteAndBackgroundGroups) {
   std::string error;
   ASSERT_FALSE(writePictureSheets(t.e(), SheetKind::kSprites, out, written, error)) << error;
   ASSERT_FALSE(writePictureSheets(t.e(), SheetKind::kBackgrounds, out, written, error)) << error;
-  const std::vector<std::string> expected = {"#HERO",  "#HERO0", "#W0",   "#W1",
-                                             "#W2",    "#W3",    "#FACE", "#HALL", "#EMPTY"};
+  const std::vector<std::string> expected = {"#HERO", "#HERO0", "#W0",   "#W1",   "#W2",
+                                             "#W3",   "#FACE",  "#HALL", "#EMPTY"};
   ASSERT_EQ(written.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(written[i], out + "/" + expected[i] + ".BMP");
@@ -540,9 +551,9 @@ namespace {
 // background. The game folder stays for a look with the headless player.
 TEST(Scene, StoryFrameWithIris) {
   Scene t("story_frame");
-  ASSERT_TRUE(t.start(
-      "@BG half,0\n@SPR hero,w1,hero0,0\n@OVR S00F4,0\n@OBJECT ON\n@OBJ_LOAD 0,dot\n"
-      "@OBJ_SET 0,50,50\n@SLEEP 100\n@BGKEEP #hall,17\n@SLEEP 30000\n"));
+  ASSERT_TRUE(
+      t.start("@BG half,0\n@SPR hero,w1,hero0,0\n@OVR S00F4,0\n@OBJECT ON\n@OBJ_LOAD 0,dot\n"
+              "@OBJ_SET 0,50,50\n@SLEEP 100\n@BGKEEP #hall,17\n@SLEEP 30000\n"));
   Engine& e = t.e();
   t.run.runFrames(3);
   EXPECT_EQ(pixel(e, 51, 51), mix(0xFF0000F0u, kCyan, 64));  // the object under the overlay
@@ -551,7 +562,7 @@ TEST(Scene, StoryFrameWithIris) {
     t.run.runFrames(1);
     ++frames;
   }
-  t.run.runFrames(4);  // radius 100
+  t.run.runFrames(4);                                           // radius 100
   EXPECT_EQ(pixel(e, 320, 200), mix(0xFF0000F0u, kWhite, 64));  // inside: the new one
   EXPECT_EQ(pixel(e, 5, 200), mix(0xFF0000F0u, kRed, 64));      // outside: the capture
   std::fprintf(stderr, "game folder: %s\n", t.dir.c_str());
