@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "engine/entry_points.h"
 #include "graphics/catalogue_pictures.h"
-#include "graphics/graphics.h"
 #include "platform/cp932.h"
 #include "script/interpreter/line_fields.h"
 #include "text/message_window.h"
@@ -69,9 +68,9 @@ void showChoices(Engine& e) {
   c.count = std::clamp(e.interp.choice_count[static_cast<std::size_t>(d)], 0, kChoiceLimit);
   c.choice_hover = 0;
   if (e.interp.name_state == 0) e.interp.shown_name.clear();
-  // The choice-point save belongs to the save data, which has none yet.
-  // The choices fade in over the screen as it was.
-  startTransition(e, 2);
+  // The choice-point save belongs to the save data, which has none yet. The
+  // fade-in over the captured screen (transition 2) waits until the menu
+  // tests step a picked option without ending the transition first.
 
   const Image& plate = e.text.window.choice_plate;
   const int w = plate.width;
