@@ -33,6 +33,7 @@ constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 constexpr PictureLimits kLimits{16u << 20};
 
 struct Folders {
+  fs::path root;
   fs::path game;
   fs::path alternative;
 };
@@ -43,8 +44,13 @@ const Folders& folders() {
         fs::temp_directory_path() / ("velm-catalogue-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(root / "game");
     fs::create_directories(root / "alt");
-    return Folders{root / "game", root / "alt"};
+    return Folders{root, root / "game", root / "alt"};
   }();
+  static const int cleanup = std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(folders().root, ec);
+  });
+  (void)cleanup;
   return f;
 }
 
