@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the demo game folder from the sources in demo/ with the project's
-# own tools. Usage: demo/build-game.sh BUILD_DIR GAME_DIR
+# own tools. Usage: demo/build-game.sh BUILD_DIR GAME_DIR [EXTRA_SCRIPTS_DIR]
 #
 # BUILD_DIR is a CMake build folder holding apps/velmc/velmc and
 # apps/velm-pack/velm-pack. Generated assets are cached in
 # BUILD_DIR/demo-assets and made again only when demo/assets/make_assets.sh
 # changes. The script sources (UTF-8 in the repository) are converted to
-# code page 932 in BUILD_DIR/demo-scripts before they are compiled.
+# code page 932 in GAME_DIR/.scripts before they are compiled. The .S files
+# of EXTRA_SCRIPTS_DIR, if given, are added to them, replacing those of the
+# same name (the tests use this for a changed "_start").
 set -eu
 BUILD=$(cd "$1" && pwd)
 GAME=$2
@@ -15,27 +17,33 @@ VELMC="$BUILD/apps/velmc/velmc"
 PACK="$BUILD/apps/velm-pack/velm-pack"
 mkdir -p "$GAME"
 GAME=$(cd "$GAME" && pwd)
+EXTRA=
+if [ $# -ge 3 ]; then EXTRA=$(cd "$3" && pwd); fi
 
-# 1. Assets, cached by the generator's checksum.
+# 1. Assets, cached by the generator's checksum; a lock keeps two builds
+# running at once (parallel tests) from making them together.
 ASSETS="$BUILD/demo-assets"
 SUM=$(sha256sum "$DEMO/assets/make_assets.sh" | cut -d' ' -f1)
-if [ "$(cat "$ASSETS/.stamp" 2>/dev/null || true)" != "$SUM" ]; then
-  echo "build-game: generating the demo's pictures, voices, effects and music"
-  rm -rf "$ASSETS.new"
-  sh "$DEMO/assets/make_assets.sh" "$ASSETS.new"
-  echo "$SUM" > "$ASSETS.new/.stamp"
-  rm -rf "$ASSETS"
-  mv "$ASSETS.new" "$ASSETS"
-fi
+(
+  flock 9
+  if [ "$(cat "$ASSETS/.stamp" 2>/dev/null || true)" != "$SUM" ]; then
+    echo "build-game: generating the demo's pictures, voices, effects and music"
+    rm -rf "$ASSETS.new"
+    sh "$DEMO/assets/make_assets.sh" "$ASSETS.new"
+    echo "$SUM" > "$ASSETS.new/.stamp"
+    rm -rf "$ASSETS"
+    mv "$ASSETS.new" "$ASSETS"
+  fi
+) 9>"$BUILD/demo-assets.lock"
 
 # 2. The engine configuration.
 "$PACK" config build "$DEMO/config.toml" "$GAME/_CONFIG.VLM"
 
 # 3. Scripts: UTF-8 sources -> CP932 -> compiled and packed by velmc.
-SCR="$BUILD/demo-scripts"
+SCR="$GAME/.scripts"
 rm -rf "$SCR"
 mkdir -p "$SCR"
-for src in "$DEMO"/scripts/*.S; do
+for src in "$DEMO"/scripts/*.S ${EXTRA:+"$EXTRA"/*.S}; do
   iconv -f UTF-8 -t CP932 "$src" > "$SCR/$(basename "$src")"
 done
 "$VELMC" build --all --strict --config "$GAME/_CONFIG.VLM" "$SCR" "$GAME/vl_scr.vlm"
