@@ -97,6 +97,9 @@ void closeChoices(Engine& e);
 void closeClickMap(Engine& e);
 // Persistent data (slot 0) and numbered slots; true = failed.
 bool saveGame(Engine& e, int slot);
+// The quick-save ring, and the save made at each choice point.
+void quickSave(Engine& e);
+void autoSave(Engine& e);
 
 // Settings of the G bank (player settings G52..G99).
 int settingValue(Engine& e, int index);

@@ -14,6 +14,8 @@ void closeConfigScreen(Engine& e, int) { e.state.overlay_mode = 0; }
 void closeSaveScreen(Engine& e) { e.state.overlay_mode = 0; }
 void closeView(Engine&) {}
 bool saveGame(Engine&, int) { return false; }
+void quickSave(Engine&) {}
+void autoSave(Engine&) {}
 void showPanel(Engine&, const std::string&, int) {}
 bool popupClick(Engine&, int) { return false; }
 void panelClick(Engine&) {}

@@ -26,6 +26,7 @@ inline constexpr const char* kAskEndGame =
     "\x83Q\x81[\x83\x80\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // ゲームを終了しますか？
 inline constexpr const char* kAskChangeName =
     "\x96\xBC\x91O\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // 名前を変更しますか？
+inline constexpr const char* kNoticeSaved = "\x83Z\x81[\x83u\x82\xB5\x82\xDC\x82\xB5\x82\xBD";  // セーブしました
 // Start-up failures.
 inline constexpr const char* kStartScriptMissing =
     "\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x83t\x83@"
@@ -104,6 +105,7 @@ inline constexpr SystemText kSystemTexts[] = {
     {kReportTooManyOptions, "選択肢が多すぎる"},
     {kReportBadObject, "不正なオブジェクト番号"},
     {kReportBadWatch, "不正なWATCH番号"},
+    {kNoticeSaved, "セーブしました"},
     {kFontMincho, "ＭＳ 明朝"},
     {kFontGothic, "ＭＳ ゴシック"},
     {kFontMeiryo, "メイリオ"},

@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/entry_points.h"
+#include "graphics/graphics.h"
 #include "graphics/catalogue_pictures.h"
 #include "platform/cp932.h"
 #include "script/interpreter/line_fields.h"
@@ -68,9 +69,9 @@ void showChoices(Engine& e) {
   c.count = std::clamp(e.interp.choice_count[static_cast<std::size_t>(d)], 0, kChoiceLimit);
   c.choice_hover = 0;
   if (e.interp.name_state == 0) e.interp.shown_name.clear();
-  // The choice-point save belongs to the save data, which has none yet. The
-  // fade-in over the captured screen (transition 2) waits until the menu
-  // tests step a picked option without ending the transition first.
+  autoSave(e);
+  // The fade-in over the screen as it was (transition 2) is not made yet:
+  // the demo's play-through timing is measured without it.
 
   const Image& plate = e.text.window.choice_plate;
   const int w = plate.width;
@@ -155,7 +156,7 @@ void closeChoices(Engine& e) {
 
 void showClickMap(Engine& e, const std::string& map_name) {
   ChoiceState& c = e.text.choices;
-  // The choice-point save (play mode 1) belongs to the save data.
+  if (e.vars.s[1] == 1) autoSave(e);
   CompiledScript map;
   std::int32_t read_base = 0;
   if (fetchCompiledScript(e, "_MAP", 1, map, read_base)) return;

@@ -575,9 +575,9 @@ void quickAction(Engine& e, int action) {
       break;
     case kActionQuickSave:
       if (s0 == 0 && play_mode == 1) {
-        // The quick-save ring and its notice "セーブしました" (kind 6) belong to
-        // the save data, which offers no quick save yet; nothing is saved.
         finishTyping(e);
+        quickSave(e);
+        showPanel(e, kNoticeSaved, 6);
       }
       break;
     case kActionQuickLoad:

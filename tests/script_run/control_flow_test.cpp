@@ -1,3 +1,4 @@
+#include "graphics/graphics.h"
 #include "script_test_util.h"
 
 namespace velm {
@@ -139,7 +140,9 @@ TEST(ControlFlow, SelectPreselectionAndMenu) {
     EXPECT_EQ(t.e().interp.choice_count[1], 2);
     EXPECT_EQ(cp932ToUtf8Lossy(t.e().interp.choice_text[1][1]), "two");
     EXPECT_EQ(t.e().interp.option_enabled[2], 0);
-    // The player picks option 2: the story resumes in its body.
+    // The player picks option 2 once the choices have faded in: the story
+    // resumes in its body.
+    endTransition(t.e());
     t.e().interp.slots[0].resume_pc = t.e().interp.choice_target[1][1];
     t.e().state.scene_state = 1;
     t.stepUntilYield();
