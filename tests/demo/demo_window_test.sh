@@ -1,0 +1,154 @@
+#!/bin/sh
+# The demo game in a real window (run under xvfb-run, no window manager),
+# clicked through its first pages with xdotool, each page compared with the
+# headless player's screenshot of the same state.
+#
+#   demo_window_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
+#
+# The window's frames run in real time, so only states that stay put until
+# the next click are compared: the title menu, and pages of the first story
+# fully typed and waiting for a click. The headless run clicks at the same
+# places, and its state dumps confirm that each reference frame is such a
+# state. Only the picture below the 20-pixel menu strip is compared, without
+# the animated click-wait mark. Then the player is sent SIGTERM and must end
+# with status 0. Screenshots are left in WORK_DIR.
+set -u
+SRC=$1
+BUILD=$2
+VELM=$3
+WORK=$4
+
+strip_h=20
+# The click-wait mark: 16 x 16 at (588, 114) in the window at (10, 330).
+mark_x=598
+mark_y=444
+# Places clicked, in picture coordinates: the title's first plate, and a
+# spot on the scene away from the quick buttons.
+title_x=320
+title_y=95
+page_x=320
+page_y=240
+
+pid=
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
+  if [ -s "$WORK/velm.log" ]; then sed 's/^/  velm output: /' "$WORK/velm.log" >&2; fi
+  exit 1
+}
+
+rm -rf "$WORK"
+mkdir -p "$WORK/home" "$WORK/headless"
+"$SRC/demo/build-game.sh" "$BUILD" "$WORK/game" >"$WORK/build.log" 2>&1 ||
+  { cat "$WORK/build.log" >&2; fail "building the demo game failed"; }
+# The window run gets a game folder of its own: the headless run leaves its
+# saved data (text already read) in its folder.
+cp -r "$WORK/game" "$WORK/game-window"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+export VELM_REGISTRY="$WORK/registry.ini"
+
+# --- The headless references. ----------------------------------------------
+# The pointer rests on the scene; at frame 250 it clicks the title's first
+# plate, then the scene every 100 frames. References: the title menu at 240,
+# and three pages at 420, 520 and 620.
+cat >"$WORK/headless-input.txt" <<EOF
+20 move $page_x $page_y
+245 move $title_x $title_y
+250 click left $title_x $title_y
+255 move $page_x $page_y
+430 click left $page_x $page_y
+530 click left $page_x $page_y
+EOF
+refs="240 420 520 620"
+set --
+for f in $refs; do
+  set -- "$@" --screenshot "$f:$WORK/headless/$f.png" --dump-state "$f:$WORK/headless/$f.json"
+done
+"$VELM" --headless --game "$WORK/game" --frames 630 --input "$WORK/headless-input.txt" "$@" \
+  2>"$WORK/headless-reports.txt" || fail "the headless run failed (status $?)"
+field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
+j="$WORK/headless/240.json"
+[ "$(field current_script "$j")" = STITLE ] && [ "$(field scene_state "$j")" = 2 ] ||
+  fail "headless frame 240 is not the title menu"
+for f in 420 520 620; do
+  j="$WORK/headless/$f.json"
+  [ "$(field current_script "$j")" = STORY1 ] && [ "$(field wait_kind "$j")" = 1 ] ||
+    fail "headless frame $f is not a page of the first story waiting for a click"
+done
+# Successive references differ (the clicks turned pages).
+for pair in "420 520" "520 620"; do
+  set -- $pair
+  [ "$(compare -metric AE "$WORK/headless/$1.png" "$WORK/headless/$2.png" null: 2>&1)" != 0 ] ||
+    fail "headless frames $1 and $2 show the same picture"
+done
+
+# --- The window. -----------------------------------------------------------
+export SDL_AUDIODRIVER=dummy
+"$VELM" "$WORK/game-window" >"$WORK/velm.log" 2>&1 &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM' | head -n 1)
+[ -n "$wid" ] || fail "no window of the demo appeared"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+wx=$X
+wy=$Y
+xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) || fail "xdotool cannot move the pointer"
+
+# masked IN OUT: the picture without the click-wait mark.
+masked() {
+  convert "$1" -fill black -draw "rectangle $mark_x,$mark_y $((mark_x + 15)),$((mark_y + 15))" "$2"
+}
+# difference A B: root-mean-square difference of two pictures, 0 to 1.
+difference() {
+  compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
+}
+# matches NAME: the window's picture now is the headless reference NAME, up
+# to a small difference (the pictures are drawn by the same code; the window
+# passes through the display's pixel format).
+matches() {
+  import -window root "$WORK/root-$1.png" 2>/dev/null || return 1
+  convert "$WORK/root-$1.png" -crop "640x480+$wx+$((wy + strip_h))" +repage "$WORK/window-$1.png"
+  masked "$WORK/window-$1.png" "$WORK/w.png"
+  masked "$WORK/headless/$1.png" "$WORK/h.png"
+  d=$(difference "$WORK/w.png" "$WORK/h.png")
+  echo "$1: $d" >>"$WORK/differences.txt"
+  awk -v d="$d" 'BEGIN { exit !(d != "" && d < 0.01) }'
+}
+# Waits up to 30 seconds for the window to show reference NAME.
+wait_for() {
+  tries=0
+  while [ "$tries" -lt 100 ]; do
+    matches "$1" && return 0
+    sleep 0.3
+    tries=$((tries + 1))
+  done
+  fail "the window never showed what the headless run shows at frame $1" \
+    "(last difference $(tail -n 1 "$WORK/differences.txt"); see $WORK/window-$1.png)"
+}
+
+# A click as a hand makes it: the button held for a few frames (the player
+# reads the buttons once a frame).
+click() {
+  xdotool mousemove --window "$wid" "$1" $(($2 + strip_h)) sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 ||
+    fail "xdotool cannot click"
+}
+
+wait_for 240
+click "$title_x" "$title_y"
+wait_for 420
+click "$page_x" "$page_y"
+wait_for 520
+click "$page_x" "$page_y"
+wait_for 620
+
+kill -TERM "$pid" || fail "cannot send SIGTERM"
+tries=0
+while kill -0 "$pid" 2>/dev/null; do
+  [ "$tries" -lt 200 ] || fail "velm did not end within 20 seconds of SIGTERM"
+  sleep 0.1
+  tries=$((tries + 1))
+done
+wait "$pid"
+status=$?
+pid=
+[ "$status" -eq 0 ] || fail "velm ended with status $status"
+echo "demo window test passed: $(tr '\n' ' ' <"$WORK/differences.txt" | tail -c 200)"
