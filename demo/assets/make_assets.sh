@@ -31,7 +31,8 @@ H=480
 # ---------------------------------------------------------------------------
 # Backgrounds (640 x 480, opaque)
 
-# Classroom at sunset: warm wall, three windows with an orange sky, floor.
+# Classroom at sunset: warm wall, three windows with an orange sky, a
+# blackboard, floor (nothing on the floor: the message window covers it).
 convert -size ${W}x330 gradient:'#f3e2c4'-'#d9b98f' \
   -size ${W}x150 gradient:'#9a6b43'-'#6e4a2c' -append \
   -fill '#ffb46a' -stroke '#7a5534' -strokewidth 6 \
@@ -40,8 +41,6 @@ convert -size ${W}x330 gradient:'#f3e2c4'-'#d9b98f' \
   -draw "line 120,50 120,230" -draw "line 320,50 320,230" -draw "line 520,50 520,230" \
   -fill '#ffd9a0' -stroke none -draw "circle 300,190 300,160" \
   -fill '#3f5c3a' -stroke '#2b3f28' -strokewidth 4 -draw "rectangle 150,250 490,320" \
-  -fill '#c8a77a' -stroke '#7a5534' -strokewidth 2 \
-  -draw "rectangle 60,360 200,380" -draw "rectangle 260,360 400,380" -draw "rectangle 460,360 600,380" \
   "PNG24:$PIC/bg_room.png"
 
 # Street in the evening: sky gradient, houses, a road.
