@@ -27,7 +27,7 @@ cat > "$WORK/input.txt" <<'IN'
 3 click left
 IN
 (cd "$WORK" && "$VELM" --headless --game game --frames 10 --input input.txt \
-  --screenshot 4:shot.png --dump-state 5:state.json) || fail "headless run failed"
+  --screenshot 4:shot.png --dump-state 5:state.json --dump-state 9:later.json) || fail "headless run failed"
 [ -s "$WORK/shot.png" ] || fail "no screenshot"
 head -c 8 "$WORK/shot.png" | od -An -c | grep -q 'P   N   G' || fail "screenshot is not a PNG"
 grep -q '"screen_width": 800' "$WORK/state.json" || fail "screen_width missing"
@@ -35,8 +35,12 @@ grep -q '"screen_height": 600' "$WORK/state.json" || fail "screen_height missing
 grep -q "\"frame_count\": 6" "$WORK/state.json" || fail "frame_count after frame 5 is not 6"
 grep -q '"game_title": "テスト"' "$WORK/state.json" || fail "title not converted to UTF-8"
 grep -q '"current_script": "_START"' "$WORK/state.json" || fail "_start is not running"
-grep -q '"current_text": "Hello"' "$WORK/state.json" || fail "the text line was not reached"
 grep -q '"V": \[0,1,7,0' "$WORK/state.json" || fail "variables V1, V2 not as the script set them"
+# By frame 9 the text line has been shown and the story waits at the end of
+# its page, before the line after it.
+grep -q '"wait_kind": 1' "$WORK/later.json" || fail "the story is not waiting at the page end"
+grep -q '"line_already_read": 0' "$WORK/later.json" || fail "the text line was not reached"
+grep -q '"V": \[0,1,7,0' "$WORK/later.json" || fail "the story went past its page end"
 for key in scene_state overlay_mode dialog_open wait_kind effect_wait wait_ms skip_mode \
     auto_mode quit_requested window_scale current_script resume_pc line_index call_depth \
     block_depth current_text names '"V"' '"F"' '"E"' '"G"' '"S"'; do
