@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <memory>
+
 #include "archive/archive_format.h"
+#include "engine/engine.h"
+#include "engine/program.h"
+#include "engine/startup.h"
+#include "graphics/picture_sheets.h"
+#include "platform/headless/headless_platform.h"
 #include "archive/script_archive.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -41,6 +49,9 @@ void usage(std::FILE* out) {
       "  dump ARCHIVE.vlm [NAME]\n"
       "      List a compiled script: header, records, labels and strings; an\n"
       "      archive without a name lists its scripts.\n"
+      "  sheets --game DIR [--sprites|--backgrounds] OUT_DIR\n"
+      "      Render every background (default) or sprite rule group of the game\n"
+      "      to a BMP file named by its group header, to check the composites.\n"
       "\n"
       "Options:\n"
       "  --all            compile every script, not only the changed ones\n"
@@ -233,6 +244,54 @@ int runDump(const std::vector<std::string>& args) {
   return kExitFileError;
 }
 
+// velmc sheets --game DIR [--sprites|--backgrounds] OUT_DIR: starts the game
+// headless (archives, rule lists, picture store) and writes one BMP file per
+// rule group, so an author can check the composite tables by eye.
+int runSheets(const std::vector<std::string>& args) {
+  std::string game;
+  std::string out;
+  SheetKind kind = SheetKind::kBackgrounds;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--game" && i + 1 < args.size()) {
+      game = args[++i];
+    } else if (args[i] == "--sprites") {
+      kind = SheetKind::kSprites;
+    } else if (args[i] == "--backgrounds") {
+      kind = SheetKind::kBackgrounds;
+    } else if (!args[i].empty() && args[i][0] != '-' && out.empty()) {
+      out = args[i];
+    } else {
+      std::fprintf(stderr, "velmc: sheets: unexpected argument '%s'\n", args[i].c_str());
+      return kExitFileError;
+    }
+  }
+  if (game.empty() || out.empty()) {
+    std::fprintf(stderr, "velmc: sheets needs --game DIR and an output folder\n");
+    return kExitFileError;
+  }
+  // The output folder is taken from where velmc was started; the engine
+  // changes into the game folder.
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  out = std::filesystem::absolute(out, ec).string();
+  HeadlessPlatform platform;
+  auto engine = std::make_unique<Engine>(platform);
+  engine->options.game_dir = game;
+  engine->options.headless = true;
+  if (readEngineConfig(*engine) || configurePlatform(*engine)) return kExitFileError;
+  initialiseEngine(*engine);
+  if (engine->startup_failed) return kExitFileError;
+  std::vector<std::string> written;
+  std::string error;
+  if (writePictureSheets(*engine, kind, out, written, error)) {
+    std::fprintf(stderr, "velmc: sheets: %s\n", error.c_str());
+    return kExitFileError;
+  }
+  for (const auto& path : written) std::printf("%s\n", path.c_str());
+  std::fprintf(stderr, "velmc: %zu sheets written\n", written.size());
+  return kExitOk;
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) {
     usage(stderr);
@@ -251,6 +310,7 @@ int run(int argc, char** argv) {
     }
   }
   if (cmd == "dump") return runDump(rest);
+  if (cmd == "sheets") return runSheets(rest);
   CompileArgs args;
   std::string error;
   if (!parseArgs(rest, args, error)) {
