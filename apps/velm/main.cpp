@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/headless_run.h"
 #include "engine/engine.h"
+#include "engine/headless_run.h"
 #include "engine/program.h"
 #include "platform/sdl/sdl_platform.h"
 

@@ -3,21 +3,20 @@
 // compiled images.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <filesystem>
-#include <memory>
-
 #include "archive/archive_format.h"
+#include "archive/script_archive.h"
 #include "engine/engine.h"
 #include "engine/program.h"
 #include "engine/startup.h"
 #include "graphics/picture_sheets.h"
-#include "platform/headless/headless_platform.h"
-#include "archive/script_archive.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/headless/headless_platform.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/driver.h"
 #include "script/compiler/report.h"

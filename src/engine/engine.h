@@ -22,8 +22,8 @@ namespace velm {
 
 // How the player was started; set by main before start-up.
 struct RunOptions {
-  std::string game_dir;   // the game directory ("" = current directory)
-  bool debug = false;     // script reports go to stderr
+  std::string game_dir;  // the game directory ("" = current directory)
+  bool debug = false;    // script reports go to stderr
   bool headless = false;
   // Seed of the script's random numbers; headless runs default to 1 so the
   // same inputs always give the same frames.

@@ -68,8 +68,8 @@ void openWebAddress(Engine& e, const std::string& address) {
   std::string utf8 = cp932ToUtf8Lossy(address);
   const char* argv[] = {"xdg-open", utf8.c_str(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv),
-                   environ) == 0) {
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) ==
+      0) {
     // Reaped later by nobody would leave a zombie; xdg-open returns at once.
     int status = 0;
     ::waitpid(pid, &status, 0);

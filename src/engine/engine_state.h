@@ -38,17 +38,17 @@ struct EngineState {
   int key_buffer_index = 0;
 
   // Story and service state.
-  int scene_state = 0;    // 0 stopped, 1 script, 2 choice, 3 click map, 4 title, 5 gallery
-  int overlay_mode = 0;   // 0 none, 1 hidden window, 2 backlog, 3 in-window backlog,
-                          // 4 config, 5 save/load, 6 game module, 7 emergency picture
-  int dialog_open = 0;    // confirmation kind, 0 none
-  int wait_kind = 0;      // 0 running, 1 page-end click, 2 other click
-  int effect_wait = 0;    // 0 none, 1 unskippable, 2 click ends it, 3 sprite/face change
+  int scene_state = 0;   // 0 stopped, 1 script, 2 choice, 3 click map, 4 title, 5 gallery
+  int overlay_mode = 0;  // 0 none, 1 hidden window, 2 backlog, 3 in-window backlog,
+                         // 4 config, 5 save/load, 6 game module, 7 emergency picture
+  int dialog_open = 0;   // confirmation kind, 0 none
+  int wait_kind = 0;     // 0 running, 1 page-end click, 2 other click
+  int effect_wait = 0;   // 0 none, 1 unskippable, 2 click ends it, 3 sprite/face change
   int script_rerun = 0;
   int wait_ms = 0;
   int skip_mode = 0;
   int skip_requested = 0;
-  int auto_mode = 0;      // 0 off, else the auto speed step 1..16
+  int auto_mode = 0;  // 0 off, else the auto speed step 1..16
   int auto_countdown = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "engine/headless_run.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -280,7 +280,9 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     char buf[4096];
     if (::getcwd(buf, sizeof buf) != nullptr) cwd = buf;
   }
-  auto absolute = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : joinPath(cwd, p); };
+  auto absolute = [&](const std::string& p) {
+    return p.empty() || p[0] == '/' ? p : joinPath(cwd, p);
+  };
 
   auto engine_ptr = std::make_unique<Engine>(platform);
   Engine& engine = *engine_ptr;

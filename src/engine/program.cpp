@@ -42,7 +42,8 @@ bool readEngineConfig(Engine& e) {
   e.alt_data_dir = e.config.alt_data_dir;
   e.registry_key = load.registry_key;
   e.registry_section = load.registry_section;
-  for (std::size_t i = 0; i < e.config.names.size(); ++i) e.interp.name_strings[i] = e.config.names[i];
+  for (std::size_t i = 0; i < e.config.names.size(); ++i)
+    e.interp.name_strings[i] = e.config.names[i];
   e.vars.g[67] = load.setting_g67;
   e.vars.g[69] = load.setting_g69;
   e.vars.g[58] = load.setting_g58;
@@ -54,8 +55,8 @@ bool configurePlatform(Engine& e) {
   EngineState& s = e.state;
   if (s.screen_width <= 0 || s.screen_height <= 0 || s.screen_width > 8192 ||
       s.screen_height > 8192) {
-    std::fprintf(stderr, "velm: the configured picture size %dx%d is not usable\n",
-                 s.screen_width, s.screen_height);
+    std::fprintf(stderr, "velm: the configured picture size %dx%d is not usable\n", s.screen_width,
+                 s.screen_height);
     return true;
   }
   p.setResizable(true);
@@ -66,8 +67,7 @@ bool configurePlatform(Engine& e) {
   p.setKeepRunningInactive(true);
   p.setWindowTitle(e.config.game_title);
   if (p.openWindow({s.screen_width, s.screen_height})) {
-    std::fprintf(stderr, "velm: cannot open a %dx%d picture\n", s.screen_width,
-                 s.screen_height);
+    std::fprintf(stderr, "velm: cannot open a %dx%d picture\n", s.screen_width, s.screen_height);
     return true;
   }
   return false;

@@ -19,7 +19,6 @@ namespace velm {
 
 namespace {
 
-
 constexpr std::int64_t kRequiredVideoMemory = 64ll * 1048576;
 
 // Copies slot 1's string table into a rule list and collects the composite
@@ -122,7 +121,6 @@ void initialiseEngine(Engine& e) {
 }  // namespace velm
 
 namespace velm {
-
 
 void chooseMessageFont(Engine& e) {
   if (e.font_name.empty()) {

@@ -1,15 +1,16 @@
+#include "engine/frame_loop.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "engine/frame_loop.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velm {
 namespace {
 
 TEST(FrameLoop, SkipFramesFromElapsedTime) {
-  const std::pair<int, int> cases[] = {{0, 0},   {15, 0},  {16, 1},  {31, 1}, {32, 2},
-                                       {40, 2},  {128, 8}, {143, 8}, {144, 0}, {10000, 0}};
+  const std::pair<int, int> cases[] = {{0, 0},  {15, 0},  {16, 1},  {31, 1},  {32, 2},
+                                       {40, 2}, {128, 8}, {143, 8}, {144, 0}, {10000, 0}};
   for (auto [elapsed, skip] : cases) EXPECT_EQ(skipFramesFor(elapsed), skip) << elapsed;
 }
 

@@ -41,11 +41,11 @@ TEST(InputRouting, StoryClickEndsWaits) {
     int wait_kind_after, effect_wait_after, wait_ms_after;
   };
   const Case cases[] = {
-      {1, 0, 0, true, 0, 0, 0},     // page-end wait: the page ends
-      {2, 0, 0, true, 0, 0, 0},     // click wait ends
-      {2, 1, 0, false, 2, 1, 0},    // an effect a click cannot end swallows nothing
-      {2, 2, 0, true, 2, 0, 0},     // a click ends a skippable transition only
-      {0, 0, 300, true, 0, 0, 0},   // a click ends a timed wait
+      {1, 0, 0, true, 0, 0, 0},    // page-end wait: the page ends
+      {2, 0, 0, true, 0, 0, 0},    // click wait ends
+      {2, 1, 0, false, 2, 1, 0},   // an effect a click cannot end swallows nothing
+      {2, 2, 0, true, 2, 0, 0},    // a click ends a skippable transition only
+      {0, 0, 300, true, 0, 0, 0},  // a click ends a timed wait
   };
   for (const auto& c : cases) {
     Rig r("0 click left 100 100\n");

@@ -43,14 +43,10 @@ TEST(InputScript, ParsesEveryEventKind) {
 
 TEST(InputScript, MalformedLinesNameTheLine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"0 move 10\n", "line 1"},
-      {"\n\nx click left\n", "line 3"},
-      {"0 click middle\n", "line 1"},
-      {"0 key NOSUCHKEY\n", "line 1"},
-      {"0 fly\n", "line 1"},
-      {"0 close now\n", "line 1"},
-      {"-1 close\n", "line 1"},
-      {"0 drop\n", "line 1"},
+      {"0 move 10\n", "line 1"},      {"\n\nx click left\n", "line 3"},
+      {"0 click middle\n", "line 1"}, {"0 key NOSUCHKEY\n", "line 1"},
+      {"0 fly\n", "line 1"},          {"0 close now\n", "line 1"},
+      {"-1 close\n", "line 1"},       {"0 drop\n", "line 1"},
       {"0 key 300\n", "line 1"},
   };
   for (auto [text, where] : cases) {

@@ -1,6 +1,7 @@
+#include "engine/system_texts.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/system_texts.h"
 #include "platform/cp932.h"
 
 namespace velm {

@@ -11,12 +11,10 @@ TEST(Commands, ReadTextTrackingAndSkipByG65) {
     int skip_after;
   };
   const Case cases[] = {
-      {0, false, 0, 0},  // unread text stops skipping
-      {1, false, 1, 0},
-      {2, false, 0, 1},  // G65 = 2 skips through unread text
-      {1, true, 1, 1},   // read text resumes a requested skip
-      {1, true, 0, 0},
-      {0, true, 0, 1},   // G65 = 0 leaves the skip as it is on read text
+      {0, false, 0, 0},                    // unread text stops skipping
+      {1, false, 1, 0}, {2, false, 0, 1},  // G65 = 2 skips through unread text
+      {1, true, 1, 1},                     // read text resumes a requested skip
+      {1, true, 0, 0},  {0, true, 0, 1},   // G65 = 0 leaves the skip as it is on read text
   };
   for (const auto& c : cases) {
     ScriptRun t("read");
@@ -81,9 +79,10 @@ TEST(Commands, SpriteNamesKeepTheDash) {
 
 TEST(Commands, ObjectPicturesAreNumberedByFirstLoad) {
   ScriptRun t("obj");
-  ASSERT_TRUE(t.start("@OBJ_LOAD 1,STAR\n@OBJ_LOAD 2,MOON,2\n@OBJ_LOAD 3,star\n"
-                      "@OBJ_SET 3,OFF\n@OBJ_SET 3,PRI\n@OBJ_SET 3,10,V5\n"
-                      "@OBJECT CLR\n@OBJ_LOAD 4,MOON\n@STOP\n"));
+  ASSERT_TRUE(
+      t.start("@OBJ_LOAD 1,STAR\n@OBJ_LOAD 2,MOON,2\n@OBJ_LOAD 3,star\n"
+              "@OBJ_SET 3,OFF\n@OBJ_SET 3,PRI\n@OBJ_SET 3,10,V5\n"
+              "@OBJECT CLR\n@OBJ_LOAD 4,MOON\n@STOP\n"));
   Engine& e = t.e();
   e.vars.v[5] = 77;
   for (int i = 0; i < 6; ++i) interpreterStep(e);

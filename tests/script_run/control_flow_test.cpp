@@ -33,8 +33,8 @@ TEST(ControlFlow, FalseSingleLineIfSkipsOneRecordInTheSameFrame) {
 TEST(ControlFlow, ElseAfterASingleLineIfIsAlwaysSkipped) {
   for (int v1 : {0, 1}) {
     ScriptRun t("else1-" + std::to_string(v1));
-    ASSERT_TRUE(t.start("!V1=" + std::to_string(v1) +
-                        "\n@IF V1=1 !V2=1\n@ELSE\n!V3=1\n!V4=1\n@STOP\n"));
+    ASSERT_TRUE(
+        t.start("!V1=" + std::to_string(v1) + "\n@IF V1=1 !V2=1\n@ELSE\n!V3=1\n!V4=1\n@STOP\n"));
     t.stepUntilYield();
     EXPECT_EQ(t.v(2), v1);
     EXPECT_EQ(t.v(3), 0) << "V1=" << v1;
@@ -100,9 +100,8 @@ TEST(ControlFlow, NineNestedCallsReturnInOrder) {
     std::string next = i < 9 ? "@CALL c" + std::to_string(i + 1) + "\n" : "";
     // Each level opens a block around its call, so each return must restore
     // the caller's block depth.
-    t.game.scripts["c" + std::to_string(i)] =
-        "!V" + std::to_string(i) + "=S800\n{\n" + next + "!V" + std::to_string(10 + i) +
-        "=S801\n}\n";
+    t.game.scripts["c" + std::to_string(i)] = "!V" + std::to_string(i) + "=S800\n{\n" + next +
+                                              "!V" + std::to_string(10 + i) + "=S801\n}\n";
   }
   ASSERT_TRUE(t.start("@CALL c1\n!V30=1\n@STOP\n"));
   runToEnd(t, 50);
@@ -160,8 +159,7 @@ TEST(ControlFlow, SelectPreselectionAndMenu) {
 }
 
 TEST(ControlFlow, SwitchTakesTheFirstTrueOptionOrNone) {
-  const std::string script =
-      "@SWITCH\n{\n<(V1=1)\n!V2=1\n<(V1>0)\n!V2=2\n}\n!V3=1\n@STOP\n";
+  const std::string script = "@SWITCH\n{\n<(V1=1)\n!V2=1\n<(V1>0)\n!V2=2\n}\n!V3=1\n@STOP\n";
   const std::pair<int, int> cases[] = {{1, 1}, {5, 2}, {0, 0}};
   for (auto [v1, v2] : cases) {
     ScriptRun t("switch" + std::to_string(v1));
@@ -188,7 +186,7 @@ TEST(ControlFlow, S10PacesOneRecordAFrame) {
   EXPECT_EQ(t.stepUntilYield(), 1);
   EXPECT_EQ(t.v(1), 1);
   EXPECT_EQ(t.v(2), 0);
-  t.stepUntilYield();            // V2
+  t.stepUntilYield();                // V2
   EXPECT_EQ(t.stepUntilYield(), 1);  // IF
   // The skipped record does not yield: it and the next record run together.
   EXPECT_EQ(t.stepUntilYield(), 2);

@@ -53,19 +53,23 @@ TEST(HostileImage, TableOfDamagedRecords) {
       {"no end at all", {}, true},
       {"string index past the table", join({record(1, {50, 0}), stop}), false},
       {"label index past the table", join({record(28, {0xFF, 0x7F}), stop}), false},
-      {"block end outside the code", join({record(29, {0xEB, 0, 0xFF}), record(8, {0, 0xF0, 0x7F}), stop}), true},
-      {"loop target outside the code", join({record(8, {2, 0, 0}), record(9, {2, 0xF0, 0x7F})}), true},
+      {"block end outside the code",
+       join({record(29, {0xEB, 0, 0xFF}), record(8, {0, 0xF0, 0x7F}), stop}), true},
+      {"loop target outside the code", join({record(8, {2, 0, 0}), record(9, {2, 0xF0, 0x7F})}),
+       true},
       {"closing brace at depth 0", join({record(9, {0, 0, 0}), stop}), true},
       {"menu with 21 options",
-       join({record(42, [] {
-               std::vector<std::uint8_t> ops = {21};
-               for (int i = 0; i < 21; ++i) ops.insert(ops.end(), {0, 0});
-               ops.insert(ops.end(), {49, 0});  // the '}' record right after
-               return ops;
-             }()),
+       join({record(42,
+                    [] {
+                      std::vector<std::uint8_t> ops = {21};
+                      for (int i = 0; i < 21; ++i) ops.insert(ops.end(), {0, 0});
+                      ops.insert(ops.end(), {49, 0});  // the '}' record right after
+                      return ops;
+                    }()),
              record(9, {0, 0, 0}), stop}),
        false},
-      {"menu option offsets outside the code", join({record(42, {2, 0xF0, 0x7F, 0xF1, 0x7F, 0, 0}), stop}), true},
+      {"menu option offsets outside the code",
+       join({record(42, {2, 0xF0, 0x7F, 0xF1, 0x7F, 0, 0}), stop}), true},
       {"object number 40", join({record(60, {40, 1}), stop}), false},
       {"animation entry 25", join({record(63, {25, 1}), stop}), false},
       {"OBJ count past its record", join({record(73, {6, 0x9C, 0xD7}), stop}), false},

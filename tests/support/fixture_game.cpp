@@ -43,8 +43,8 @@ bool buildFixtureGame(const FixtureGame& game, const std::string& dir, std::stri
     CompileResult result = compileSource(lines, globals, options);
     if (diagnostics) {
       for (const auto& d : result.diagnostics) {
-        diagnostics->push_back(name + "(" + std::to_string(d.line) + "): " +
-                               cp932ToUtf8Lossy(d.text));
+        diagnostics->push_back(name + "(" + std::to_string(d.line) +
+                               "): " + cp932ToUtf8Lossy(d.text));
       }
     }
     if (result.rejected) {

@@ -21,24 +21,24 @@ struct KeyName {
 
 // DirectInput scan codes by name.
 constexpr KeyName kKeyNames[] = {
-    {"ESCAPE", 1},     {"1", 2},         {"2", 3},         {"3", 4},        {"4", 5},
-    {"5", 6},          {"6", 7},         {"7", 8},         {"8", 9},        {"9", 10},
-    {"0", 11},         {"MINUS", 12},    {"EQUALS", 13},   {"BACK", 14},    {"BACKSPACE", 14},
-    {"TAB", 15},       {"Q", 16},        {"W", 17},        {"E", 18},       {"R", 19},
-    {"T", 20},         {"Y", 21},        {"U", 22},        {"I", 23},       {"O", 24},
-    {"P", 25},         {"LBRACKET", 26}, {"RBRACKET", 27}, {"RETURN", 28},  {"ENTER", 28},
-    {"LCONTROL", 29},  {"A", 30},        {"S", 31},        {"D", 32},       {"F", 33},
-    {"G", 34},         {"H", 35},        {"J", 36},        {"K", 37},       {"L", 38},
-    {"SEMICOLON", 39}, {"APOSTROPHE", 40}, {"GRAVE", 41},  {"LSHIFT", 42},  {"BACKSLASH", 43},
-    {"Z", 44},         {"X", 45},        {"C", 46},        {"V", 47},       {"B", 48},
-    {"N", 49},         {"M", 50},        {"COMMA", 51},    {"PERIOD", 52},  {"SLASH", 53},
-    {"RSHIFT", 54},    {"MULTIPLY", 55}, {"LMENU", 56},    {"LALT", 56},    {"SPACE", 57},
-    {"CAPITAL", 58},   {"F1", 59},       {"F2", 60},       {"F3", 61},      {"F4", 62},
-    {"F5", 63},        {"F6", 64},       {"F7", 65},       {"F8", 66},      {"F9", 67},
-    {"F10", 68},       {"F11", 87},      {"F12", 88},      {"RCONTROL", 157}, {"RMENU", 184},
-    {"RALT", 184},     {"HOME", 199},    {"UP", 200},      {"PRIOR", 201},  {"PAGEUP", 201},
-    {"LEFT", 203},     {"RIGHT", 205},   {"END", 207},     {"DOWN", 208},   {"NEXT", 209},
-    {"PAGEDOWN", 209}, {"INSERT", 210},  {"DELETE", 211},
+    {"ESCAPE", 1},     {"1", 2},           {"2", 3},         {"3", 4},          {"4", 5},
+    {"5", 6},          {"6", 7},           {"7", 8},         {"8", 9},          {"9", 10},
+    {"0", 11},         {"MINUS", 12},      {"EQUALS", 13},   {"BACK", 14},      {"BACKSPACE", 14},
+    {"TAB", 15},       {"Q", 16},          {"W", 17},        {"E", 18},         {"R", 19},
+    {"T", 20},         {"Y", 21},          {"U", 22},        {"I", 23},         {"O", 24},
+    {"P", 25},         {"LBRACKET", 26},   {"RBRACKET", 27}, {"RETURN", 28},    {"ENTER", 28},
+    {"LCONTROL", 29},  {"A", 30},          {"S", 31},        {"D", 32},         {"F", 33},
+    {"G", 34},         {"H", 35},          {"J", 36},        {"K", 37},         {"L", 38},
+    {"SEMICOLON", 39}, {"APOSTROPHE", 40}, {"GRAVE", 41},    {"LSHIFT", 42},    {"BACKSLASH", 43},
+    {"Z", 44},         {"X", 45},          {"C", 46},        {"V", 47},         {"B", 48},
+    {"N", 49},         {"M", 50},          {"COMMA", 51},    {"PERIOD", 52},    {"SLASH", 53},
+    {"RSHIFT", 54},    {"MULTIPLY", 55},   {"LMENU", 56},    {"LALT", 56},      {"SPACE", 57},
+    {"CAPITAL", 58},   {"F1", 59},         {"F2", 60},       {"F3", 61},        {"F4", 62},
+    {"F5", 63},        {"F6", 64},         {"F7", 65},       {"F8", 66},        {"F9", 67},
+    {"F10", 68},       {"F11", 87},        {"F12", 88},      {"RCONTROL", 157}, {"RMENU", 184},
+    {"RALT", 184},     {"HOME", 199},      {"UP", 200},      {"PRIOR", 201},    {"PAGEUP", 201},
+    {"LEFT", 203},     {"RIGHT", 205},     {"END", 207},     {"DOWN", 208},     {"NEXT", 209},
+    {"PAGEDOWN", 209}, {"INSERT", 210},    {"DELETE", 211},
 };
 
 std::vector<std::string> splitWords(const std::string& line, std::size_t max_words) {
@@ -89,7 +89,7 @@ int keyCodeByName(const std::string& name) {
 }
 
 std::optional<std::vector<InputEvent>> parseInputScript(const std::string& text,
-                                                         std::string& error) {
+                                                        std::string& error) {
   std::vector<InputEvent> events;
   std::istringstream in(text);
   std::string line;
@@ -162,8 +162,10 @@ std::optional<std::vector<InputEvent>> parseInputScript(const std::string& text,
       auto cp = utf8ToCp932(rest);
       if (!cp) return fail("text is not valid UTF-8 or has no CP932 form");
       ev.text = *cp;
-      ev.kind = kind == "drop" ? K::Drop : kind == "menu" ? K::Menu : kind == "text" ? K::Text
-                                                                                     : K::Compose;
+      ev.kind = kind == "drop"   ? K::Drop
+                : kind == "menu" ? K::Menu
+                : kind == "text" ? K::Text
+                                 : K::Compose;
       events.push_back(ev);
     } else if (kind == "inactive" || kind == "active" || kind == "close") {
       if (!args.empty()) return fail(kind + " takes no arguments");

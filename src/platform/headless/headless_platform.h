@@ -18,7 +18,19 @@ namespace velm {
 struct InputEvent {
   int frame = 0;
   enum class Kind {
-    Move, Press, Release, Wheel, KeyDown, KeyUp, Drop, Menu, Text, Compose, Inactive, Active, Close
+    Move,
+    Press,
+    Release,
+    Wheel,
+    KeyDown,
+    KeyUp,
+    Drop,
+    Menu,
+    Text,
+    Compose,
+    Inactive,
+    Active,
+    Close
   } kind = Kind::Move;
   int x = 0;
   int y = 0;
@@ -29,7 +41,7 @@ struct InputEvent {
 // Parses an input script. On a malformed line returns nullopt and sets
 // `error` to a message naming the line.
 std::optional<std::vector<InputEvent>> parseInputScript(const std::string& text,
-                                                         std::string& error);
+                                                        std::string& error);
 // DirectInput code of a key name such as RETURN or A, or a number; -1 if none.
 int keyCodeByName(const std::string& name);
 

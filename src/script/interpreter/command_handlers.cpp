@@ -14,12 +14,11 @@ namespace velm {
 
 namespace {
 
-
-constexpr int kObjectBase = 200;      // S200 + 6n: object records
+constexpr int kObjectBase = 200;  // S200 + 6n: object records
 constexpr int kObjectFields = 6;
-constexpr int kAnimBase = 400;        // S400 + 20n: animation entries
+constexpr int kAnimBase = 400;  // S400 + 20n: animation entries
 constexpr int kAnimFields = 20;
-constexpr int kObjectMode = 199;      // S199
+constexpr int kObjectMode = 199;  // S199
 constexpr int kPackMaxPairs = 8;
 
 void textLine(Engine& e, ScriptReader& r) {
@@ -448,10 +447,10 @@ void resetVariables(Engine& e) {
   e.vars.s[6] = e.state.names_changed;
   // Sprite centre positions S70..S84: 1, 2, 3, 4 and 5 sprites side by side,
   // offsets from the picture's centre; 800-pixel pictures use narrower steps.
-  static constexpr std::int32_t kOffsets800[15] = {0,    -150, 150, -250, 0,   250, -250, -100,
-                                                   100,  250,  -300, -150, 0,  150, 300};
-  static constexpr std::int32_t kOffsetsOther[15] = {0,    -200, 200, -320, 0,   320, -450, -150,
-                                                     150,  450,  -500, -250, 0,  250, 500};
+  static constexpr std::int32_t kOffsets800[15] = {0,   -150, 150,  -250, 0, 250, -250, -100,
+                                                   100, 250,  -300, -150, 0, 150, 300};
+  static constexpr std::int32_t kOffsetsOther[15] = {0,   -200, 200,  -320, 0, 320, -450, -150,
+                                                     150, 450,  -500, -250, 0, 250, 500};
   const auto& offsets = e.state.screen_width == 800 ? kOffsets800 : kOffsetsOther;
   const std::int32_t c = e.state.screen_width / 2;
   for (int i = 0; i < 15; ++i) e.vars.s[static_cast<std::size_t>(70 + i)] = c + offsets[i];

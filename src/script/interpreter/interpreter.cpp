@@ -14,7 +14,6 @@ namespace velm {
 
 namespace {
 
-
 void stopStory(Engine& e, const char* why) {
   reportScriptLine(e, why);
   e.state.scene_state = 0;
@@ -250,8 +249,8 @@ int interpreterStep(Engine& e) {
   slot.line_index = r.s16();
   const int length = r.u8();
   const int opcode = r.u8();
-  if (r.failed || length == 0 || record_pc + 3u + static_cast<std::uint32_t>(length) >
-                                     slot.code.size()) {
+  if (r.failed || length == 0 ||
+      record_pc + 3u + static_cast<std::uint32_t>(length) > slot.code.size()) {
     // Past the end of the code, or a record that does not fit in it.
     stopStory(e, kReportBadRecord);
     return 1;
@@ -323,7 +322,8 @@ int interpreterStep(Engine& e) {
       return commonEnd(e, r);
     }
     case 29:  // IF
-      in.skip_state = evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
+      in.skip_state =
+          evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
       r.pc = record_end;
       return commonEnd(e, r);
     case 30:  // ELSE
@@ -331,7 +331,8 @@ int interpreterStep(Engine& e) {
       r.pc = record_end;
       return commonEnd(e, r);
     case 41:  // LOOP
-      in.skip_state = evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
+      in.skip_state =
+          evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
       r.pc = record_end;
       return commonEnd(e, r);
     case 31: {  // END / RETURN

@@ -47,7 +47,7 @@ struct ScriptReader {
       return false;
     }
     out = static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)]
-                                                      : std::string();
+                                                     : std::string();
     return true;
   }
   // The code up to the reader's limit, for the expression evaluator.
