@@ -91,14 +91,14 @@ struct JsonObject {
   std::string finish() { return out + "}\n"; }
 };
 
-bool parseFrameSpec(const std::string& spec, int& frame, std::string& path) {
-  auto colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= spec.size()) return false;
+bool parseFrameOption(const std::string& text, int& frame, std::string& path) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
   char* end = nullptr;
-  long f = std::strtol(spec.c_str(), &end, 10);
-  if (end != spec.c_str() + colon || f < 0 || f > 100000000) return false;
+  long f = std::strtol(text.c_str(), &end, 10);
+  if (end != text.c_str() + colon || f < 0 || f > 100000000) return false;
   frame = static_cast<int>(f);
-  path = spec.substr(colon + 1);
+  path = text.substr(colon + 1);
   return true;
 }
 
@@ -242,7 +242,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       if (!value(v)) return 2;
       int f = 0;
       std::string path;
-      if (!parseFrameSpec(v, f, path)) {
+      if (!parseFrameOption(v, f, path)) {
         std::fprintf(stderr, "velm: %s wants N:PATH, got %s\n", a.c_str(), v.c_str());
         return 2;
       }
