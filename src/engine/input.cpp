@@ -30,6 +30,17 @@ constexpr int kActionReplayVoice = 10;
 
 bool menuChosen(Engine& e, const char* label) { return e.platform.menuItemChosen(label); }
 
+// Ends a page-end wait (with its page break) or another click wait, as the
+// player's click or a wheel turn down does; false when the story was not
+// waiting for a click.
+bool endClickWait(Engine& e) {
+  EngineState& s = e.state;
+  if (s.wait_kind == 0) return false;
+  if (s.wait_kind == 1) pageBreak(e);
+  s.wait_kind = 0;
+  return true;
+}
+
 }  // namespace
 
 void pointerMoved(Engine& e) {
@@ -156,18 +167,7 @@ bool mouseDown(Engine& e, int pressed) {
   }
   // The story's own click.
   if ((pressed & kButtonLeft) == 0) return false;
-  switch (s.wait_kind) {
-    case 0:
-      finishTyping(e);
-      break;
-    case 1:
-      pageBreak(e);
-      s.wait_kind = 0;
-      break;
-    default:
-      s.wait_kind = 0;
-      break;
-  }
+  if (!endClickWait(e)) finishTyping(e);
   return true;
 }
 
@@ -203,18 +203,7 @@ bool wheelAction(Engine& e) {
       s.mouse_y < s.screen_height) {
     if (s.wheel_delta < 0) {
       if (settingValue(e, 63) == 0) stopVoice(e);
-      switch (s.wait_kind) {
-        case 0:
-          if (typingState(e) == 1) setTypingState(e, 2);
-          break;
-        case 1:
-          pageBreak(e);
-          s.wait_kind = 0;
-          break;
-        default:
-          s.wait_kind = 0;
-          break;
-      }
+      if (!endClickWait(e) && typingState(e) == 1) setTypingState(e, 2);
       return true;
     }
     if (s.wheel_delta > 0 && typingState(e) == 0) {
