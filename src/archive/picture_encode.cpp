@@ -33,6 +33,12 @@ inline std::uint32_t hash2(const std::uint8_t* p) {
   return (v + 0x9E37u) * 2246822519u;
 }
 
+inline std::uint32_t load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 // The longest length one long-match token can carry of `len` bytes.
 inline std::size_t longTokenLength(std::size_t len) {
   if (len >= 4096) return 4096;
@@ -424,6 +430,17 @@ Bytes runLengthEncode(std::span<const std::uint8_t> in) {
     }
   };
   while (s < n) {
+    // A run pays only when it covers at least 8 bytes (its two token bytes
+    // and unit, plus 2), so its first four bytes repeat one unit later: most
+    // positions of busy data are passed over on that check alone.
+    if (s + 12 <= n) {
+      const std::uint32_t head = load32(d + s);
+      if (load32(d + s + 1) != head && load32(d + s + 2) != head && load32(d + s + 3) != head &&
+          load32(d + s + 4) != head) {
+        ++s;
+        continue;
+      }
+    }
     // The unit size whose repetition saves the most bytes here.
     std::size_t best_u = 0;
     std::size_t best_count = 0;
