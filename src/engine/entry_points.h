@@ -74,6 +74,9 @@ void renderGlyphCache(Engine& e);
 // The installed fonts usable for Japanese text (CP932 names).
 std::vector<std::string> installedFonts(Engine& e);
 void initGallery(Engine& e);
+// A background name as the script gave it, upper-cased: the gallery marks
+// it seen when it is one of its pictures.
+void markPictureSeen(Engine& e, const std::string& name);
 void loadPicture(Engine& e, const std::string& name);
 void restoreGraphics(Engine& e, bool full);
 void initDebugWindow(Engine& e);
@@ -154,12 +157,14 @@ void configTrack(Engine& e);
 void configClick(Engine& e);
 void saveScreenHover(Engine& e);
 void saveScreenClick(Engine& e);
-void overlay6Click(Engine& e);
+// A game module's click in overlay mode 6 / scene state 4: returns the click
+// flags it leaves unconsumed (all of them in this engine).
+int overlay6Click(Engine& e, int buttons);
 // Story screens.
 void choiceHover(Engine& e);
 void choicePick(Engine& e);
 void titleTrack(Engine& e);
-void titleClick(Engine& e);
+int titleClick(Engine& e, int buttons);
 void viewTrack(Engine& e);
 void viewClick(Engine& e);
 void viewWheel(Engine& e);

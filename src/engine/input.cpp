@@ -124,8 +124,10 @@ bool mouseDown(Engine& e, int pressed) {
       saveScreenClick(e);
       return true;
     case 6:
-      overlay6Click(e);
-      return true;
+      // What the game's module leaves unconsumed goes on to the story.
+      pressed = overlay6Click(e, pressed);
+      if (pressed == 0) return true;
+      break;
     case 7:
       s.overlay_mode = 0;
       applyVolumes(e);
@@ -157,8 +159,9 @@ bool mouseDown(Engine& e, int pressed) {
       choicePick(e);
       return true;
     case 4:
-      titleClick(e);
-      return true;
+      pressed = titleClick(e, pressed);
+      if (pressed == 0) return true;
+      break;
     case 5:
       viewClick(e);
       return true;

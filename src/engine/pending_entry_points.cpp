@@ -51,6 +51,7 @@ void debugScriptChanged(Engine&) {}
 void playAnimation(Engine&, const std::string&) {}
 void loadGame(Engine&, int) {}
 void initGallery(Engine&) {}
+void markPictureSeen(Engine&, const std::string&) {}
 void initDebugWindow(Engine&) {}
 
 }  // namespace velm

@@ -7,14 +7,12 @@
 
 namespace velm {
 
-int titleClickFlags(Engine&, int buttons) { return buttons; }
-int overlay6ClickFlags(Engine&, int buttons) { return buttons; }
-void titleClick(Engine&) {}
+int titleClick(Engine&, int buttons) { return buttons; }
 void titleTrack(Engine&) {}
 void titleLeave(Engine&) {}
 void titleRebuild(Engine&) {}
 void titleDraw(Engine&) {}
-void overlay6Click(Engine&) {}
+int overlay6Click(Engine&, int buttons) { return buttons; }
 void overlay6Leave(Engine&) {}
 void overlay6Rebuild(Engine&) {}
 void overlay6Draw(Engine&) {}

@@ -5,6 +5,9 @@
 // back unconsumed. The places that call them are fixed, so a game's module
 // replaces these bodies without touching the rest of the engine.
 //
+// titleClick and overlay6Click hand the click flags back unconsumed, so the
+// story's click handling sees them.
+//
 // titleClick, titleTrack, titleLeave, overlay6Click, overlay6Leave and
 // titleMapHook (the MAP command) are declared with the engine's other entry
 // points (engine/entry_points.h).
@@ -17,10 +20,6 @@ namespace velm {
 
 struct Engine;
 
-// A click while scene_state is 4 or overlay_mode is 6: the click flags
-// handed back (not consumed), so the story's click handling sees them.
-int titleClickFlags(Engine& e, int buttons);
-int overlay6ClickFlags(Engine& e, int buttons);
 // The drawable rebuild after a display change, for the reserved states.
 void titleRebuild(Engine& e);
 void overlay6Rebuild(Engine& e);

@@ -73,6 +73,7 @@ void setBackground(Engine& e, const std::string& name, int transition) {
     releaseImage(g.canvas.images, bg.colourImage);
     bg.colourImage = -1;
   }
+  markPictureSeen(e, upper);
   bg.partCount = 0;
   bg.parts.fill(-1);
   const PictureContext context = pictureContext(e);

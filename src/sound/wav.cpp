@@ -27,9 +27,11 @@ Bytes encodeWav(const std::vector<std::int16_t>& samples, int rate, int channels
   const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
   Bytes b;
   b.reserve(44 + data_bytes);
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  // Tags go in byte by byte: GCC 12 at -O3 misreads a range insert into the
+  // reserved vector as an overflow.
+  for (char c : {'R', 'I', 'F', 'F'}) b.push_back(static_cast<std::uint8_t>(c));
   put32(b, 36 + data_bytes);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) b.push_back(static_cast<std::uint8_t>(c));
   put32(b, 16);
   put16(b, 1);
   put16(b, static_cast<std::uint16_t>(channels));
@@ -37,7 +39,7 @@ Bytes encodeWav(const std::vector<std::int16_t>& samples, int rate, int channels
   put32(b, static_cast<std::uint32_t>(rate * 2 * channels));
   put16(b, static_cast<std::uint16_t>(2 * channels));
   put16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  for (char c : {'d', 'a', 't', 'a'}) b.push_back(static_cast<std::uint8_t>(c));
   put32(b, data_bytes);
   for (std::int16_t s : samples) put16(b, static_cast<std::uint16_t>(s));
   return b;

@@ -59,6 +59,23 @@ TEST(InputRouting, StoryClickEndsWaits) {
   }
 }
 
+TEST(InputRouting, ReservedGameStatesHandTheClickToTheStory) {
+  // The title state and overlay mode 6 belong to a game's own module; with
+  // none, their click hooks consume nothing and the story's click ends the
+  // click wait.
+  struct Case {
+    int scene_state, overlay_mode;
+  };
+  for (const Case c : {Case{4, 0}, Case{1, 6}}) {
+    Rig r("0 click left 100 100\n");
+    r.engine.state.scene_state = c.scene_state;
+    r.engine.state.overlay_mode = c.overlay_mode;
+    r.engine.state.wait_kind = 2;
+    EXPECT_TRUE(r.input());
+    EXPECT_EQ(r.engine.state.wait_kind, 0) << c.scene_state << "/" << c.overlay_mode;
+  }
+}
+
 TEST(InputRouting, ClicksOutsideThePictureAreNotTheStorys) {
   Rig r("0 click left 700 100\n");
   r.engine.state.wait_kind = 2;
