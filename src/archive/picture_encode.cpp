@@ -1,8 +1,8 @@
 // Encoding of compressed pictures: optional delta and run-length passes, then
-// an LZ coder over the full 16384-byte window with lazy matching, its matches
-// found by hash chains (fast) or binary trees (thorough). The combinations of
-// passes are tried (whole for small pictures, on samples for large ones) and
-// the smallest is kept.
+// an LZ coder over the full 16384-byte window: hash chains with lazy matching
+// (fast), or binary trees searched a pixel at a time with an optimal parse
+// (thorough). The combinations of passes are tried (whole for small
+// pictures, on samples for large ones) and the smallest is kept.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -11,7 +11,6 @@
 #include "archive/picture_codec.h"
 
 namespace velm {
-
 namespace {
 
 constexpr std::size_t kWindow = 16384;
@@ -137,9 +136,13 @@ class LzWriter {
 
 // A binary-tree match finder (one tree per 3-byte hash, ordered by the bytes
 // that follow each position, newest position at the root) over the last
-// 16384 positions. Walking down the tree from the root meets the candidates
-// in order of growing common length, so the longest match is found in a few
+// 16384 bytes. Walking down the tree from the root meets the candidates in
+// order of growing common length, so the longest match is found in a few
 // steps even where thousands of earlier positions share their first bytes.
+// Only every `stride`-th position goes into the trees (pixel data: the
+// first byte of each pixel, so that every candidate lies a whole number of
+// pixels back); a table of the last position of each 2-byte hash finds the
+// near matches at any distance up to 32.
 // Positions are stored plus kBase so that 0 (empty) always lies out of reach.
 class TreeFinder {
  public:
@@ -149,65 +152,65 @@ class TreeFinder {
   };
   static constexpr int kMaxMatches = 40;
 
-  explicit TreeFinder(std::span<const std::uint8_t> in) : in_(in) {
+  TreeFinder(std::span<const std::uint8_t> in, unsigned stride, std::uint32_t nice)
+      : in_(in), nice_(nice), stride_shift_(stride == 4 ? 2 : 0) {
     // Tables sized to the input: small inputs stay cheap to set up.
     int bits = 10;
     while (bits < kHashBits && (std::size_t{1} << bits) < in.size()) ++bits;
     hash_shift_ = 32 - bits;
     head3_.assign(std::size_t{1} << bits, 0);
     head2_.assign(std::size_t{1} << bits, 0);
+    // Room for every tree position in the window and one more.
+    const std::size_t needed = (kWindow >> stride_shift_) + 1;
     std::size_t cyclic = 1024;
-    while (cyclic < kCyclic && cyclic < in.size()) cyclic *= 2;
+    while (cyclic < needed && cyclic < (in.size() >> stride_shift_) + 1) cyclic *= 2;
     cyclic_mask_ = cyclic - 1;
     son_.assign(2 * cyclic, 0);
   }
 
-  // Finds the matches at position p (which must be the next position not yet
-  // seen) and inserts p. Writes pairs of growing length into `out` and
-  // returns their count; the distance of each is the smallest met for its
-  // length. With `out` null, only inserts p.
-  // The most profitable token at p (when `search`), then p is inserted.
-  Token next(std::size_t p, bool search) {
-    Match found[kMaxMatches];
-    const int count = matches(p, search ? found : nullptr);
-    Token best;
-    for (int k = 0; k < count; ++k) {
-      const Token t = bestToken(found[k].length, found[k].distance);
-      if (t.gain > best.gain) best = t;
+  // The candidate of the 2-byte table at p when it lies at most 32 bytes
+  // back, with its length up to `limit` (0: none); then p is entered.
+  Match near(std::size_t p, std::uint32_t limit) {
+    Match m{0, 0};
+    if (in_.size() - p < 2) return m;
+    const std::uint8_t* cur = in_.data() + p;
+    const std::uint32_t pos = static_cast<std::uint32_t>(p + kBase);
+    const std::uint32_t h2 = hash2(cur) >> hash_shift_;
+    const std::uint32_t c2 = head2_[h2];
+    head2_[h2] = pos;
+    if (c2 != 0 && pos - c2 <= 32) {
+      const std::uint32_t d = pos - c2;
+      const std::uint32_t len = commonLength(cur - d, cur, limit);
+      if (len >= 2) m = {len, d};
     }
-    return best;
+    return m;
   }
 
-  int matches(std::size_t p, Match* out) {
+  // Walks the tree of p (a multiple of the stride, after every earlier one
+  // entered) and enters p. With `out`, writes the matches of growing length
+  // (at least 3, at most the nice length) and returns their count.
+  int tree(std::size_t p, Match* out) {
     const std::size_t avail = in_.size() - p;
+    if (avail < 3) return 0;
     int count = 0;
     const std::uint8_t* cur = in_.data() + p;
     const std::uint32_t pos = static_cast<std::uint32_t>(p + kBase);
-    if (avail >= 2) {
-      const std::uint32_t h2 = hash2(cur) >> hash_shift_;
-      const std::uint32_t c2 = head2_[h2];
-      head2_[h2] = pos;
-      if (out && c2 != 0 && pos - c2 <= 32) {
-        const std::uint8_t* ref = in_.data() + (c2 - kBase);
-        if (ref[0] == cur[0] && ref[1] == cur[1]) out[count++] = {2, pos - c2};
-      }
-    }
-    if (avail < 3) return count;
-    const std::uint32_t limit = static_cast<std::uint32_t>(std::min(avail, kMaxMatch));
+    const std::uint32_t limit =
+        static_cast<std::uint32_t>(std::min<std::size_t>(std::min(avail, kMaxMatch), nice_));
     const std::uint32_t h3 = hash3(cur) >> hash_shift_;
     std::uint32_t cand = head3_[h3];
     head3_[h3] = pos;
-    std::uint32_t* left = &son_[2 * (p & cyclic_mask_)];  // subtree of smaller suffixes
-    std::uint32_t* right = left + 1;                      // subtree of larger suffixes
+    std::uint32_t* left = slot(pos);  // subtree of smaller suffixes
+    std::uint32_t* right = left + 1;  // subtree of larger suffixes
     std::uint32_t len_left = 0, len_right = 0;
-    std::uint32_t best = count > 0 ? 2 : 1;
+    std::uint32_t best = 2;
     for (int depth = 0;; ++depth) {
       const std::uint32_t d = pos - cand;
       if (cand == 0 || d > kWindow || depth >= kCutDepth) {
         *left = *right = 0;
         return count;
       }
-      std::uint32_t* pair = &son_[2 * ((cand - kBase) & cyclic_mask_)];
+      std::uint32_t* pair = slot(cand);
       const std::uint8_t* ref = cur - d;
       std::uint32_t len = std::min(len_left, len_right);
       if (ref[len] == cur[len]) {
@@ -237,11 +240,6 @@ class TreeFinder {
     }
   }
 
- private:
-  static constexpr std::uint32_t kBase = 1u << 16;
-  static constexpr std::size_t kCyclic = 32768;
-  static constexpr int kCutDepth = 48;
-
   // Bytes equal from the start, at most `limit` (which may be 0).
   static std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b,
                                     std::uint32_t limit) {
@@ -257,7 +255,17 @@ class TreeFinder {
     return len;
   }
 
+ private:
+  static constexpr std::uint32_t kBase = 1u << 16;
+  static constexpr int kCutDepth = 24;
+
+  std::uint32_t* slot(std::uint32_t pos) {
+    return &son_[2 * (((pos - kBase) >> stride_shift_) & cyclic_mask_)];
+  }
+
   std::span<const std::uint8_t> in_;
+  std::uint32_t nice_;
+  int stride_shift_;
   int hash_shift_ = 0;
   std::size_t cyclic_mask_ = 0;
   std::vector<std::uint32_t> head3_;
@@ -267,7 +275,8 @@ class TreeFinder {
 
 class ChainFinder {
  public:
-  explicit ChainFinder(std::span<const std::uint8_t> in) : in_(in) {
+  // `max_chain`: how many candidates of the same hash are compared.
+  ChainFinder(std::span<const std::uint8_t> in, int max_chain) : in_(in), max_chain_(max_chain) {
     // Tables sized to the input: small inputs stay cheap to set up.
     int bits = 10;
     while (bits < kHashBits && (std::size_t{1} << bits) < in.size()) ++bits;
@@ -308,7 +317,7 @@ class ChainFinder {
     if (avail >= 3) {
       std::int32_t cand = head3_[hash3(cur) >> hash_shift_];
       std::size_t best_len = 0;
-      for (int depth = 0; cand >= 0 && depth < kMaxChain; ++depth) {
+      for (int depth = 0; cand >= 0 && depth < max_chain_; ++depth) {
         const std::size_t d = p - static_cast<std::size_t>(cand);
         if (d > kWindow) break;
         const std::uint8_t* ref = in_.data() + cand;
@@ -352,10 +361,10 @@ class ChainFinder {
 
  private:
   static constexpr std::size_t kChainSize = 32768;  // two windows
-  static constexpr int kMaxChain = 16;
-  static constexpr std::size_t kGoodEnough = 256;  // stop searching at a match this long
+  static constexpr std::size_t kGoodEnough = 256;   // stop searching at a match this long
 
   std::span<const std::uint8_t> in_;
+  int max_chain_;
   int hash_shift_ = 0;
   std::size_t chain_mask_ = 0;
   std::vector<std::int32_t> head3_;
@@ -367,10 +376,10 @@ class ChainFinder {
 
 namespace {
 
-template <class Finder>
-Bytes lzParse(std::span<const std::uint8_t> in) {
+// The fast coder: hash chains of `max_chain` candidates, lazy matching.
+Bytes lzParse(std::span<const std::uint8_t> in, int max_chain) {
   LzWriter writer(in.size() + in.size() / 8 + 16);
-  Finder finder(in);
+  ChainFinder finder(in, max_chain);
   const std::size_t n = in.size();
   std::size_t p = 0;
   std::size_t literal_start = 0;
@@ -408,10 +417,263 @@ Bytes lzParse(std::span<const std::uint8_t> in) {
   return writer.take();
 }
 
+// Bits of the cheapest token that makes exactly `len` bytes at distance `d`
+// (0: no token can).
+inline std::uint32_t tokenBits(std::size_t len, std::size_t d) {
+  if (d <= 32 && len >= 2 && len <= 4) return 9;
+  if (len < 3) return 0;
+  if (d <= 1024 && len <= 18) return 17;
+  if (len <= 255 || len == 256 || len == 1024 || len == 4096) return 25;
+  return 0;
+}
+
+// The thorough coder: an optimal parse over blocks. The matches met at each
+// position are laid out as the ways to reach the positions after it, the
+// cheapest way (in bits) to reach each position is kept, and the cheapest
+// path through the block is written. A match of the nice length or more
+// ends the block and is taken whole, the positions inside it mostly left out
+// of the finder.
+//
+// With a stride of 4 (pixel data) only the first byte of each pixel is
+// searched in the trees. The positions between take the matches of the
+// pixel before (shortened by the bytes passed) and those of the pixel after
+// (lengthened by the bytes before it that match too: a match often begins
+// at the green byte after a blue byte that differs).
+class OptimalParser {
+ public:
+  using Match = TreeFinder::Match;
+
+  OptimalParser(std::span<const std::uint8_t> in, unsigned stride)
+      : in_(in),
+        stride_(stride),
+        finder_(in, stride, kNice),
+        price_(kBlock + 1),
+        step_(kBlock + 1) {}
+
+  Bytes run() {
+    LzWriter writer(in_.size() + in_.size() / 8 + 16);
+    const std::size_t n = in_.size();
+    std::size_t p = 0;
+    std::size_t literal_start = 0;
+    restart(0);
+    while (p < n) {
+      const std::size_t start = p;
+      const std::size_t span = std::min(n - start, kBlock);
+      price_[0] = 0;
+      // Nodes are cleared as the parse comes within a token's reach of them.
+      std::size_t cleared = 0;
+      std::size_t stop = span;
+      Match long_match{0, 0};
+      for (std::size_t i = 0; i < span; ++i) {
+        const std::size_t at = start + i;
+        const std::uint32_t room =
+            static_cast<std::uint32_t>(std::min<std::size_t>(span - i, kNice));
+        Reach reach;
+        reach.add(finder_.near(at, room));
+        if (at == next_pos_) advance();
+        // The tree matches of this pixel (or of the one before, shortened
+        // by the bytes passed) and of the next pixel (lengthened by the
+        // bytes before it that match too).
+        const std::uint32_t r = static_cast<std::uint32_t>(at - prev_pos_);
+        for (int c = 0; c < 3; ++c) {
+          if (prev_.len[c] >= r + 3) reach.add({prev_.len[c] - r, prev_.dist[c]});
+        }
+        if (r != 0) {
+          const std::uint32_t back = static_cast<std::uint32_t>(next_pos_ - at);
+          const Reach& e = next_[back];
+          for (int c = 0; c < 3; ++c) {
+            if (e.len[c] != 0) reach.add({e.len[c] + back, e.dist[c]});
+          }
+        }
+        if (reach.len[2] >= kNice) {
+          // A long match ends the block here.
+          stop = i;
+          long_match = {reach.len[2], reach.dist[2]};
+          break;
+        }
+        const std::size_t reach_end = std::min<std::size_t>(span, i + kNice);
+        for (; cleared < reach_end; ++cleared) price_[cleared + 1] = 0xFFFFFFFFu;
+        const std::uint32_t base = price_[i];
+        if (price_[i + 1] > base + 9) {
+          price_[i + 1] = base + 9;
+          step_[i + 1] = 1u << 16;
+        }
+        // The token kinds by length: short (2 to 4 bytes, up to 32 back),
+        // middle (3 to 18, up to 1024 back), long (3 to 255).
+        std::uint32_t len = 2;
+        if (reach.len[0] >= 2) {
+          const std::uint32_t hi = std::min<std::uint32_t>({reach.len[0], 4, room});
+          offer(i, base + 9, len, hi, reach.dist[0]);
+          len = hi + 1;
+        }
+        len = std::max<std::uint32_t>(len, 3);
+        if (reach.len[1] >= len) {
+          const std::uint32_t hi = std::min<std::uint32_t>({reach.len[1], 18, room});
+          offer(i, base + 17, len, hi, reach.dist[1]);
+          len = std::max(len, hi + 1);
+        }
+        if (reach.len[2] >= len)
+          offer(i, base + 25, len, std::min<std::uint32_t>({reach.len[2], 255, room}),
+                reach.dist[2]);
+      }
+      // Walk back from `stop`, then write the path forwards.
+      path_.clear();
+      for (std::size_t i = stop; i > 0; i -= step_[i] >> 16) path_.push_back(step_[i]);
+      std::size_t q = start;
+      for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        const std::size_t len = *it >> 16, dist = *it & 0xFFFF;
+        if (len == 1) {
+          ++q;
+          continue;
+        }
+        writer.literals(in_.data() + literal_start, q - literal_start);
+        writer.match(tokenFor(len, dist));
+        q += len;
+        literal_start = q;
+      }
+      p = start + stop;
+      if (long_match.length == 0) continue;
+      // The long match, continued at the same distance while it lasts.
+      writer.literals(in_.data() + literal_start, p - literal_start);
+      const std::size_t d = long_match.distance;
+      for (;;) {
+        const std::uint32_t more =
+            TreeFinder::commonLength(in_.data() + p - d, in_.data() + p,
+                                     static_cast<std::uint32_t>(std::min(kMaxMatch, n - p)));
+        const Token t = bestToken(more, d);
+        if (t.gain <= 0) break;
+        writer.match(t);
+        p += t.length;
+      }
+      literal_start = p;
+      // Only the last positions of the match are made findable.
+      std::size_t from = std::max(p - std::min<std::size_t>(p, 32), start + stop + 1);
+      for (std::size_t k = from; k < p; ++k) finder_.near(k, 0);
+      from = std::max(p - std::min<std::size_t>(p, 16), tree_done_);
+      for (std::size_t k = roundUp(from); k < p; k += stride_) finder_.tree(k, nullptr);
+      restart(p);
+    }
+    writer.literals(in_.data() + literal_start, p - literal_start);
+    return writer.take();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  static constexpr std::uint32_t kNice = 28;
+
+  // The longest match found in each distance class (up to 32 back, up to
+  // 1024 back, any), with its distance: all the parse needs, as the cost of
+  // a token depends on its distance only through these classes.
+  struct Reach {
+    std::uint32_t len[3] = {0, 0, 0};
+    std::uint32_t dist[3] = {0, 0, 0};
+    void add(Match m) {
+      // Written to compile to conditional moves: which class a match
+      // improves is not predictable.
+      const bool any = m.length > len[2];
+      const bool mid = m.distance <= 1024 && m.length > len[1];
+      const bool near = m.distance <= 32 && m.length > len[0];
+      len[2] = any ? m.length : len[2];
+      dist[2] = any ? m.distance : dist[2];
+      len[1] = mid ? m.length : len[1];
+      dist[1] = mid ? m.distance : dist[1];
+      len[0] = near ? m.length : len[0];
+      dist[0] = near ? m.distance : dist[0];
+    }
+  };
+
+  std::size_t roundUp(std::size_t p) const { return (p + stride_ - 1) / stride_ * stride_; }
+
+  // Searches the first tree position at or after p; nothing before it.
+  void restart(std::size_t p) {
+    prev_ = Reach{};
+    next_pos_ = roundUp(p);
+    prev_pos_ = next_pos_ >= stride_ ? next_pos_ - stride_ : 0;
+    searchNext();
+  }
+
+  // Moves to the tree position next_pos_: its matches become the previous
+  // ones and the position a stride on is searched.
+  void advance() {
+    prev_ = next_[0];
+    prev_pos_ = next_pos_;
+    next_pos_ += stride_;
+    searchNext();
+  }
+
+  void searchNext() {
+    for (Reach& e : next_) e = Reach{};
+    if (next_pos_ >= in_.size()) return;
+    Match found[TreeFinder::kMaxMatches];
+    const int count = finder_.tree(next_pos_, found);
+    tree_done_ = next_pos_ + 1;
+    for (int k = 0; k < count; ++k) {
+      const std::size_t d = found[k].distance;
+      next_[0].add(found[k]);
+      // The bytes before next_pos_ that match too, for the positions there.
+      for (std::size_t b = 1; b < stride_; ++b) {
+        if (next_pos_ < d + b || in_[next_pos_ - b] != in_[next_pos_ - b - d]) break;
+        next_[b].add(found[k]);
+      }
+    }
+  }
+
+  // Offers the lengths `lo` to `hi` at distance `d` for `price` bits.
+  void offer(std::size_t i, std::uint32_t price, std::uint32_t lo, std::uint32_t hi,
+             std::uint32_t d) {
+    std::uint32_t* price_at = price_.data() + i;
+    std::uint32_t* step_at = step_.data() + i;
+    // Branch-free, so that the compiler can compare several lengths at once.
+    for (std::uint32_t len = lo; len <= hi; ++len) {
+      const bool better = price_at[len] > price;
+      price_at[len] = better ? price : price_at[len];
+      step_at[len] = better ? (len << 16 | d) : step_at[len];
+    }
+  }
+
+  static Token tokenFor(std::size_t len, std::size_t d) {
+    Token t{len, d, 3, 0};
+    if (d <= 32 && len <= 4)
+      t.bytes = 1;
+    else if (d <= 1024 && len <= 18)
+      t.bytes = 2;
+    return t;
+  }
+
+  std::span<const std::uint8_t> in_;
+  std::size_t stride_;
+  TreeFinder finder_;
+  // For each position of the block: the fewest bits that reach it, and the
+  // token that does (length << 16 | distance; length 1: a literal).
+  std::vector<std::uint32_t> price_;
+  std::vector<std::uint32_t> step_;
+  std::vector<std::uint32_t> path_;
+  // The tree matches of the pixel at prev_pos_; those of the pixel at
+  // next_pos_, by how many bytes before it they reach (0 to stride - 1).
+  Reach prev_;
+  Reach next_[4];
+  std::size_t prev_pos_ = 0, next_pos_ = 0, tree_done_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// Candidates the fast coder compares at each position: whole pictures, and
+// the samples that choose the passes (which only need to rank them).
+constexpr int kFastChain = 12;
+constexpr int kSampleChain = 4;
+
+// The LZ stage; `stride` 4 for pixel data (whole pixels), 1 for other data.
+Bytes lzEncodeStride(std::span<const std::uint8_t> in, LzEffort effort, unsigned stride) {
+  if (effort == LzEffort::kThorough) return OptimalParser(in, stride).run();
+  return lzParse(in, kFastChain);
+}
+
 }  // namespace
 
 Bytes lzEncode(std::span<const std::uint8_t> in, LzEffort effort) {
-  return effort == LzEffort::kThorough ? lzParse<TreeFinder>(in) : lzParse<ChainFinder>(in);
+  return lzEncodeStride(in, effort, 1);
 }
 
 Bytes runLengthEncode(std::span<const std::uint8_t> in) {
@@ -492,13 +754,13 @@ constexpr double kThoroughBelowRatio = 0.25;
 // share of their length.
 double sampledLzRatio(std::span<const std::uint8_t> stage) {
   if (stage.size() <= kSampleSlices * kSampleBytes) {
-    return static_cast<double>(lzEncode(stage, LzEffort::kFast).size()) /
+    return static_cast<double>(lzParse(stage, kSampleChain).size()) /
            static_cast<double>(stage.size());
   }
   const std::size_t step = (stage.size() - kSampleBytes) / (kSampleSlices - 1);
   std::size_t coded = 0;
   for (std::size_t k = 0; k < kSampleSlices; ++k) {
-    coded += lzEncode(stage.subspan(k * step, kSampleBytes), LzEffort::kFast).size();
+    coded += lzParse(stage.subspan(k * step, kSampleBytes), kSampleChain).size();
   }
   return static_cast<double>(coded) / static_cast<double>(kSampleSlices * kSampleBytes);
 }
@@ -585,7 +847,7 @@ std::optional<Bytes> encodePicture(const Picture& picture, std::string& error,
     const std::span<const std::uint8_t> stage = stages[k];
     if (stage.empty() && (flags & kPictureRunLengthFlag) && automatic) continue;
     const std::uint64_t lz_size = stage.size();
-    Bytes lz = lzEncode(stage, effort);
+    Bytes lz = lzEncodeStride(stage, effort, (flags & kPictureRunLengthFlag) ? 1 : 4);
     if (lz.size() > 0xFFFFFFFFull || lz_size > 0xFFFFFFFFull) continue;
     if (best && lz.size() + kPictureHeaderSize >= best->size()) continue;
     Bytes entry(kPictureHeaderSize + lz.size());

@@ -396,6 +396,40 @@ TEST(PictureEncode, RoundTripsEveryPassCombination) {
   }
 }
 
+// Pixel data is searched a pixel at a time: matches that start inside a
+// pixel (after a blue byte that differs), long matches ending mid-pixel that
+// the coder takes whole and skips, and runs of one byte at unaligned
+// distances must all come back exact, at any width.
+TEST(PictureEncode, PixelParseRoundTrips) {
+  std::mt19937 rng(5);
+  for (int w : {1, 7, 64, 333}) {
+    Picture pic{w, 90, Bytes(static_cast<std::size_t>(w) * 90 * 4, 0)};
+    for (std::size_t k = 0; k < pic.pixels.size(); k += 4) {
+      std::uint8_t* px = pic.pixels.data() + k;
+      const std::size_t x = (k / 4) % static_cast<std::size_t>(w), y = k / 4 / w;
+      if ((x + y) % 37 < 9) continue;  // transparent stretches
+      px[0] = static_cast<std::uint8_t>(100 + rng() % 3);
+      px[1] = 50;
+      px[2] = static_cast<std::uint8_t>(y % 16 < 8 ? 70 : px[0]);
+      px[3] = static_cast<std::uint8_t>((x + y) % 53 == 0 ? rng() : 255);
+    }
+    for (int flags : {0, 0x80}) {
+      SCOPED_TRACE("width " + std::to_string(w) + " flags " + std::to_string(flags));
+      std::string error;
+      auto entry = encodePicture(pic, error, {flags});
+      ASSERT_TRUE(entry) << error;
+      auto back = decodePicture(*entry, error);
+      ASSERT_TRUE(back) << error;
+      EXPECT_TRUE(back->pixels == pic.pixels);
+      if (w == 333 && flags == 0) {
+        // The thorough coder's parse pays: well below a lazy hash-chain one.
+        const Bytes fast = lzEncode(pic.pixels, LzEffort::kFast);
+        EXPECT_LT(entry->size() - kPictureHeaderSize, fast.size() * 9 / 10);
+      }
+    }
+  }
+}
+
 TEST(PictureEncode, KeepsTheSmallestCombination) {
   const Picture pic = makeImage(160, 90, 1, 3);
   std::string error;
