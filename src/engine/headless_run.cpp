@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/entry_points.h"
 #include "engine/frame_loop.h"
+#include "engine/input_plan.h"
 #include "engine/program.h"
 #include "engine/startup.h"
 #include "platform/cp932.h"
@@ -255,6 +256,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     }
   }
   HeadlessPlatform platform;
+  std::optional<InputPlanRunner> input_plan;
   platform.setFrameMs(frame_ms);
   // Each clock query costs a millisecond of virtual time, so a script that
   // never yields still ends its slice.
@@ -266,12 +268,13 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       return 2;
     }
     std::string error;
-    auto events = parseInputScript(std::string(text->begin(), text->end()), error);
-    if (!events) {
+    auto plan = parseInputPlan(std::string(text->begin(), text->end()), error);
+    if (!plan) {
       std::fprintf(stderr, "velm: %s\n", error.c_str());
       return 2;
     }
-    platform.setEvents(std::move(*events));
+    input_plan.emplace(std::move(*plan));
+    platform.setEvents(input_plan->takeStartEvents());
   }
   // Paths of outputs are taken relative to where velm was started, not to
   // the game directory it changes into.
@@ -317,6 +320,11 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     int frame = s.frame_count;
     if (!framePass(engine)) break;
     writeOutputs(frame);
+    if (input_plan) input_plan->afterFrame(engine, platform);
+  }
+  if (input_plan && input_plan->waitingLine() != 0) {
+    std::fprintf(stderr, "velm: the run ended with the input script waiting at line %d\n",
+                 input_plan->waitingLine());
   }
   saveGame(engine, 0);
   if (finishAudioCapture(engine)) status = 1;

@@ -7,8 +7,8 @@
 
 #include "engine/engine.h"
 #include "engine/entry_points.h"
-#include "graphics/graphics.h"
 #include "graphics/catalogue_pictures.h"
+#include "graphics/graphics.h"
 #include "platform/cp932.h"
 #include "script/interpreter/line_fields.h"
 #include "text/message_window.h"
@@ -70,8 +70,8 @@ void showChoices(Engine& e) {
   c.choice_hover = 0;
   if (e.interp.name_state == 0) e.interp.shown_name.clear();
   autoSave(e);
-  // The fade-in over the screen as it was (transition 2) is not made yet:
-  // the demo's play-through timing is measured without it.
+  // The screen as it was is captured and the plates fade in over it.
+  startTransition(e, 2);
 
   const Image& plate = e.text.window.choice_plate;
   const int w = plate.width;

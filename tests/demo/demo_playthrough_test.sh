@@ -3,7 +3,8 @@
 # velmc, the asset generator) and plays it headless from "_start" to its end
 # by clicks: the title's first option, "think about it" twice (so the
 # preselection takes over), the candy shop, then the shrine (petting the cat)
-# and home on the town map, and the third wish. Then checks the state dumps
+# and home on the town map, and the third wish (ending 1). The input is the
+# staged script route-main.txt. Then checks the state dumps
 # and screenshots taken on the way.
 #
 # Usage: demo_playthrough_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
@@ -23,28 +24,15 @@ mkdir -p "$WORK/shots"
 VELM_REGISTRY="$WORK/registry.ini"
 export VELM_REGISTRY
 
-# The input: every STEP frames the pointer moves to a place that depends on
-# the phase of the play, and 5 frames later it clicks there. Every place is
-# also a harmless story click (none is on a quick button), so a phase may
-# start early or late by a few pages. Plates and map areas light up only
-# when the pointer moves, so the place alternates by one pixel: each cycle
-# has exactly one move, and the click picks what that move lit.
+# The input: the staged script of the main route (route-main.txt), which
+# waits for each choice and map before it clicks, and closes the player once
+# it is back at the title.
 STEP=10
-FRAMES=$(sed -n 's/^frames *//p' "$SRC/tests/demo/frames.txt")
-sed -n 's/^phase *//p' "$SRC/tests/demo/frames.txt" > "$WORK/phases.txt"
-awk -v step="$STEP" -v frames="$FRAMES" '
-  { start[NR] = $1; x[NR] = $2; y[NR] = $3; n = NR }
-  END {
-    p = 1
-    for (f = 30; f < frames - 6; f += step) {
-      while (p < n && f >= start[p + 1]) p++
-      px = x[p] + (k++ % 2)
-      printf "%d move %d %d\n%d click left %d %d\n", f, px, y[p], f + 5, px, y[p]
-    }
-  }' "$WORK/phases.txt" > "$WORK/input.txt"
+FRAMES=5000
+cp "$SRC/tests/demo/route-main.txt" "$WORK/input.txt"
 
-# A state dump and a screenshot 3 frames after every move (while what it lit
-# is still shown); the checks below choose the frames by what the dumps say.
+# A state dump and a screenshot every STEP frames; the checks below choose
+# the frames by what the dumps say.
 set -- --headless --game "$WORK/game" --frames "$FRAMES" --input "$WORK/input.txt" \
   --audio-out "$WORK/audio.wav"
 f=33
@@ -53,6 +41,9 @@ while [ "$f" -lt "$FRAMES" ]; do
   f=$((f + STEP))
 done
 "$VELM" "$@" --debug 2>"$WORK/reports.txt" || fail "the player failed (status $?)"
+if grep -q "input script waiting" "$WORK/reports.txt"; then
+  fail "the route stopped: $(grep "input script waiting" "$WORK/reports.txt")"
+fi
 
 # field NAME FILE: the value of a top-level number or string field.
 field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
@@ -78,16 +69,16 @@ colours() {
 last=$(echo "$dumps" | tail -n 1)
 final="$WORK/shots/$last.json"
 
-# --- The end: back at the title, its menu shown, ending 2 reached. --------
+# --- The end: back at the title, its menu shown, ending 1 reached. --------
 [ "$(field current_script "$final")" = STITLE ] || fail "the play did not come back to the title (frame $last: $(field current_script "$final"))"
 [ "$(field scene_state "$final")" = 2 ] || fail "the title menu is not shown at the end"
 [ "$(field dialog_open "$final")" = 0 ] || fail "a confirmation is open at the end"
-grep -q '"V": \[0\(,0\)\{19\},3,' "$final" || fail "V20 (affection) is not 3 after the chosen path"
+grep -q '"V": \[0\(,0\)\{19\},4,' "$final" || fail "V20 (affection) is not 4 after the chosen path"
 V=$(sed -n 's/^ *"V": \[\(.*\)\],*$/\1/p' "$final")
 v() { echo "$V" | cut -d, -f$(($1 + 1)); }
 [ "$(v 22)" = 2 ] || fail "V22: 'think about it' was not picked twice"
 [ "$(v 25)" = 1 ] || fail "V25: the preselection was not set"
-[ "$(v 30)" = 2 ] || fail "V30: ending 2 was not reached"
+[ "$(v 30)" = 1 ] || fail "V30: ending 1 was not reached"
 # The F dump lists the flags that are set.
 grep -q '"F": \[11,12,13\]' "$final" || fail "F11-F13: shop, shrine and cat not all visited"
 
@@ -109,10 +100,18 @@ light "$(pixel "$s" 180 300)" && fail "frame $s: the blackboard at (180, 300) is
 [ "$(colours "$s" 26 296 140 40)" -gt 6 ] || fail "frame $s: no name on the name plate"
 
 # --- A choice: the two plates of the classroom question. ------------------
-c=$(first_frame sh -c 'grep -q "\"current_script\": \"STORY1\"" "$1" && grep -q "\"scene_state\": 2" "$1"' _) ||
+c=$(first_frame sh -c 'grep -q "\"current_script\": \"STORY1\"" "$1" && grep -q "\"scene_state\": 2" "$1" && grep -q "\"effect_wait\": 0" "$1"' _) ||
   fail "no frame shows the classroom choice"
 [ "$(colours "$c" 130 110 380 30)" -gt 8 ] || fail "choice frame $c: the first plate holds no text"
 [ "$(colours "$c" 130 170 380 30)" -gt 8 ] || fail "choice frame $c: the second plate holds no text"
+
+# --- The wish: three plates, each with its text (an option too long for
+# its plate would be left blank).
+w=$(first_frame sh -c 'grep -q "\"current_script\": \"STORY2\"" "$1" && grep -q "\"scene_state\": 2" "$1" && grep -q "\"effect_wait\": 0" "$1"' _) ||
+  fail "no frame shows the wish"
+for y in 80 140 200; do
+  [ "$(colours "$w" 130 "$y" 380 30)" -gt 8 ] || fail "wish frame $w: the plate at y $y holds no text"
+done
 
 # --- The town map with a lit area. ----------------------------------------
 m=$(first_frame sh -c 'grep -q "\"scene_state\": 3" "$1"' _) || fail "no frame shows the town map"
@@ -137,4 +136,4 @@ h=$(first_frame sh -c 'grep -q "\"sprite_names\": \[\"AKARI_SMILE\",\"MIO\",\"KU
 peak=$(sox "$WORK/audio.wav" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the audio is silent (peak $peak)"
 
-echo "demo playthrough: title $t, scene $s, choice $c, map $m, hill $h, end $last"
+echo "demo playthrough: title $t, scene $s, choice $c, wish $w, map $m, hill $h, end $last"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Plays the demo game headless with the left Control key held (skip) and the
 # skip setting G65 = 2 (skip unread text too), and checks that it reaches its
-# end - back at the title menu after ending 2 - long before the same clicks
+# end - back at the title menu after ending 3 - long before the same clicks
 # without Control get there.
 #
 # G65 is a persistent setting with no way to set it from outside the game, so
@@ -70,10 +70,10 @@ field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" 
 var() { sed -n "s/^ *\"$1\": \[\(.*\)\],*$/\1/p" "$3" | cut -d, -f$(($2 + 1)); }
 is_end() {
   [ "$(field current_script "$1")" = STITLE ] && [ "$(field scene_state "$1")" = 2 ] &&
-    [ "$(var V 30 "$1")" = 2 ]
+    [ "$(var V 30 "$1")" = 3 ]
 }
 
-# The skip run: the first frame at the title menu after ending 2.
+# The skip run: the first frame at the title menu after ending 3.
 end=
 f=4
 while [ "$f" -lt "$FRAMES" ]; do
@@ -83,7 +83,7 @@ done
 [ -n "$end" ] || fail "the skip run did not reach the end in $FRAMES frames"
 e="$WORK/skip/$end.json"
 [ "$(var G 65 "$e")" = 2 ] || fail "G65 is not 2 in the skip run"
-[ "$(var V 20 "$e")" = 2 ] || fail "V20: the skip run did not take the first choices"
+[ "$(var V 20 "$e")" = 1 ] || fail "V20: the skip run did not take the first choices"
 [ "$(field dialog_open "$e")" = 0 ] || fail "a confirmation is open at the end of the skip run"
 # It skipped, through text never read before: skip mode on in the story.
 skipped=no

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input_plan.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velm {
@@ -79,6 +80,59 @@ TEST(InputScript, EventsReachThePlatformAtTheirFrame) {
   EXPECT_EQ(p.pointerButtons(), 0);
   EXPECT_EQ(p.takeWheel(), 3);
   EXPECT_EQ(p.takeWheel(), 0);
+}
+
+TEST(InputPlan, StagesWaitForConditionsAndPlaceEventsAfterThem) {
+  std::string err;
+  auto plan = parseInputPlan(
+      "5 key A\n"
+      "every 10 click left 1 2\n"
+      "wait scene_state=2 effect_wait=0 script=story1\n"
+      "+3 move 320 95\n"
+      "+6 click left\n"
+      "wait V20>=4 F12!=0\n",
+      err);
+  ASSERT_TRUE(plan) << err;
+  EXPECT_EQ(plan->timed.size(), 2u);  // key A: down at 5, up at 6
+  ASSERT_EQ(plan->stages.size(), 3u);
+  EXPECT_EQ(plan->stages[0].every, 10);
+  EXPECT_EQ(plan->stages[0].repeat.size(), 3u);  // move, press, release
+  const InputStage& choice = plan->stages[1];
+  EXPECT_EQ(choice.line, 3);
+  ASSERT_EQ(choice.when.size(), 3u);
+  EXPECT_EQ(choice.when[2].field, "script");
+  EXPECT_EQ(choice.when[2].text, "STORY1");
+  ASSERT_EQ(choice.events.size(), 3u);
+  EXPECT_EQ(choice.events[0].frame, 3);
+  EXPECT_EQ(choice.events[2].frame, 7);  // the release of the click at +6
+  const InputStage& last = plan->stages[2];
+  ASSERT_EQ(last.when.size(), 2u);
+  EXPECT_EQ(last.when[0].field, "v");
+  EXPECT_EQ(last.when[0].index, 20);
+  EXPECT_EQ(last.when[0].op, InputCondition::Op::kGe);
+  EXPECT_EQ(last.when[1].op, InputCondition::Op::kNe);
+}
+
+TEST(InputPlan, MalformedLinesNameTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"wait\n", "line 1"},
+      {"\nwait nosuch=1\n", "line 2"},
+      {"wait V99999=1\n", "line 1"},
+      {"wait script<STORY1\n", "line 1"},
+      {"wait scene_state=\n", "line 1"},
+      {"wait scene_state=x\n", "line 1"},
+      {"+x click left\n", "line 1"},
+      {"+3 fly\n", "line 1"},
+      {"every 1 click left\n", "line 1"},
+      {"every 5 key A\nevery 5 key B\n", "line 2"},
+      {"\n\n0 move 10\n", "line 3"},
+      {"click left\n", "line 1"},
+  };
+  for (auto [text, where] : cases) {
+    std::string err;
+    EXPECT_FALSE(parseInputPlan(text, err)) << text;
+    EXPECT_NE(err.find(where), std::string::npos) << text << ": " << err;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ TEST(Choices, ThreePlatesStackAboveTheWindowOfSetA) {
   offer(e, {"A", "B", "C"}, {100, 200, 300});
   showChoices(e);
   EXPECT_EQ(e.state.scene_state, 2);
+  // The plates fade in over a capture of the screen as it was.
+  EXPECT_EQ(e.graphics.transition.kind, 2);
+  EXPECT_NE(e.graphics.transition.capture, -1);
+  EXPECT_NE(e.state.effect_wait, 0);
   const ChoiceState& c = e.text.choices;
   ASSERT_EQ(c.count, 3);
   // The missing "sys_sel" became a 500 x 40 plate.

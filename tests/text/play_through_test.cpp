@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "archive/picture_codec.h"
+#include "engine/input_plan.h"
 #include "fixture_game.h"
 #include "platform/cp932.h"
 #include "text/message_window.h"
@@ -200,6 +201,39 @@ TEST(PlayThrough, AutoModeTurnsPagesAndAClickStopsIt) {
   run.runFrames(60);
   EXPECT_EQ(e.text.backlog.backlog_text.size(), pages);
   EXPECT_EQ(e.state.wait_kind, 1);
+}
+
+TEST(PlayThrough, StagedInputWaitsForTheChoiceAndTheMap) {
+  // The same game played by an input script that clicks through the pages
+  // and waits for the choice and the map instead of counting frames.
+  std::string dir = makeTestDir("play_staged");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(playGame(), dir, error)) << error;
+  std::string err;
+  auto plan = parseInputPlan(
+      "every 10 click left 400 300\n"
+      "wait scene_state=2 effect_wait=0\n"
+      "+2 move 400 250\n"
+      "+6 click left 400 250\n"
+      "every 10 click left 400 300\n"
+      "wait scene_state=3\n"
+      "+2 move 60 60\n"
+      "+6 click left 60 60\n"
+      "wait V2!=0\n",
+      err);
+  ASSERT_TRUE(plan) << err;
+  InputPlanRunner runner(std::move(*plan));
+  EngineRun run;
+  ASSERT_TRUE(run.start(dir));
+  run.platform.addEvents(runner.takeStartEvents());
+  run.platform.applyEvents();
+  Engine& e = run.e();
+  for (int f = 0; f < 1000 && runner.waitingLine() != 0 && run.runFrames(1) == 1; ++f) {
+    runner.afterFrame(e, run.platform);
+  }
+  EXPECT_EQ(runner.waitingLine(), 0);
+  EXPECT_EQ(e.vars.v[1], 2);  // the second plate
+  EXPECT_EQ(e.vars.v[2], 1);  // the map's first area
 }
 
 }  // namespace

@@ -182,6 +182,13 @@ std::optional<std::vector<InputEvent>> parseInputScript(const std::string& text,
 
 HeadlessPlatform::HeadlessPlatform() = default;
 
+void HeadlessPlatform::addEvents(std::vector<InputEvent> events) {
+  events_.insert(events_.end(), std::make_move_iterator(events.begin()),
+                 std::make_move_iterator(events.end()));
+  std::stable_sort(events_.begin() + static_cast<std::ptrdiff_t>(next_event_), events_.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+}
+
 bool HeadlessPlatform::openWindow(const GraphicsMode& mode) {
   if (mode.width <= 0 || mode.height <= 0 || mode.width > 16384 || mode.height > 16384) {
     return true;

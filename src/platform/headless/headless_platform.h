@@ -56,6 +56,9 @@ class HeadlessPlatform : public Platform {
   // slice budget, deterministically.
   void setTickPerQuery(int ms) { tick_per_query_ = ms; }
   void setEvents(std::vector<InputEvent> events) { events_ = std::move(events); }
+  // Adds events to those still to come (a frame already passed counts as
+  // the next one applied).
+  void addEvents(std::vector<InputEvent> events);
   // Frame number the next processMessages()/present belongs to.
   int frame() const { return frame_; }
   // Writes the back buffer as PNG; true = failed.
