@@ -63,8 +63,8 @@ void deltaDecode(std::uint8_t* data, std::size_t size);
 
 // Encoder side. The LZ coder searches its matches with hash chains (fast) or
 // with binary trees over the window (thorough: finds the longest matches
-// where many earlier positions share their first bytes, at about half the
-// speed).
+// where many earlier positions share their first bytes, and chooses its
+// tokens by the cheapest parse of each block rather than greedily).
 enum class LzEffort { kFast, kThorough };
 Bytes lzEncode(std::span<const std::uint8_t> in, LzEffort effort = LzEffort::kThorough);
 Bytes runLengthEncode(std::span<const std::uint8_t> in);
