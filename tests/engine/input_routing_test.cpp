@@ -76,6 +76,19 @@ TEST(InputRouting, ReservedGameStatesHandTheClickToTheStory) {
   }
 }
 
+TEST(InputRouting, EmergencyPictureTakesOnlyTheFirstClick) {
+  Rig r("0 click left 100 100\n3 click left 100 100\n");
+  r.engine.state.overlay_mode = 7;
+  r.engine.state.wait_kind = 2;
+  EXPECT_TRUE(r.input());
+  EXPECT_EQ(r.engine.state.overlay_mode, 0);
+  EXPECT_EQ(r.engine.state.wait_kind, 2);  // the story did not see that click
+  r.input();
+  r.input();
+  r.input();
+  EXPECT_EQ(r.engine.state.wait_kind, 0);  // the next click is the story's
+}
+
 TEST(InputRouting, ClicksOutsideThePictureAreNotTheStorys) {
   Rig r("0 click left 700 100\n");
   r.engine.state.wait_kind = 2;
