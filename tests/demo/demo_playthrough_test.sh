@@ -9,20 +9,9 @@
 #
 # Usage: demo_playthrough_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
 set -eu
-SRC=$1
-BUILD=$2
-VELM=$3
-WORK=$4
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$WORK"
+. "$(dirname "$0")/common.sh"
 mkdir -p "$WORK/shots"
-"$SRC/demo/build-game.sh" "$BUILD" "$WORK/game" >"$WORK/build.log" 2>&1 ||
-  { cat "$WORK/build.log" >&2; fail "building the demo game failed"; }
-
-# An empty registry, so the player-set name is the configured default.
-VELM_REGISTRY="$WORK/registry.ini"
-export VELM_REGISTRY
+build_demo
 
 # The input: the staged script of the main route (route-main.txt), which
 # waits for each choice and map before it clicks, and closes the player once
@@ -45,8 +34,6 @@ if grep -q "input script waiting" "$WORK/reports.txt"; then
   fail "the route stopped: $(grep "input script waiting" "$WORK/reports.txt")"
 fi
 
-# field NAME FILE: the value of a top-level number or string field.
-field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
 # The dumps in frame order.
 dumps=$(ls "$WORK/shots" | sed -n 's/\.json$//p' | sort -n)
 # first_frame CONDITION-COMMAND: the first dumped frame for which the

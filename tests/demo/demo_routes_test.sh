@@ -8,22 +8,8 @@
 #
 # Usage: demo_routes_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
 set -eu
-SRC=$1
-BUILD=$2
-VELM=$3
-WORK=$4
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$WORK"
-mkdir -p "$WORK"
-"$SRC/demo/build-game.sh" "$BUILD" "$WORK/game" >"$WORK/build.log" 2>&1 ||
-  { cat "$WORK/build.log" >&2; fail "building the demo game failed"; }
-VELM_REGISTRY="$WORK/registry.ini"
-export VELM_REGISTRY
-
-field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
-# var N FILE: V[N] of a dump.
-var() { sed -n 's/^ *"V": \[\(.*\)\],*$/\1/p' "$2" | cut -d, -f$(($1 + 1)); }
+. "$(dirname "$0")/common.sh"
+build_demo
 
 # play ROUTE: runs the route with a state dump every 10 frames and prints the
 # path of the last dump (the player closes itself at the route's end).
@@ -51,15 +37,15 @@ at_title() {
 
 d=$(play ending2)
 at_title "$d" || fail "ending2: not back at the title menu ($d)"
-[ "$(var 20 "$d")" = 2 ] || fail "ending2: affection V20 is $(var 20 "$d"), not 2"
-[ "$(var 30 "$d")" = 2 ] || fail "ending2: V30 is $(var 30 "$d"), not ending 2"
+[ "$(var V 20 "$d")" = 2 ] || fail "ending2: affection V20 is $(var V 20 "$d"), not 2"
+[ "$(var V 30 "$d")" = 2 ] || fail "ending2: V30 is $(var V 30 "$d"), not ending 2"
 grep -q '"F": \[\]' "$d" || fail "ending2: a place on the town map was visited"
 
 d=$(play ending3)
 at_title "$d" || fail "ending3: not back at the title menu ($d)"
-[ "$(var 20 "$d")" = 1 ] || fail "ending3: affection V20 is $(var 20 "$d"), not 1"
-[ "$(var 30 "$d")" = 3 ] || fail "ending3: V30 is $(var 30 "$d"), not ending 3"
+[ "$(var V 20 "$d")" = 1 ] || fail "ending3: affection V20 is $(var V 20 "$d"), not 1"
+[ "$(var V 30 "$d")" = 3 ] || fail "ending3: V30 is $(var V 30 "$d"), not ending 3"
 grep -q '"F": \[12\]' "$d" || fail "ending3: not the shrine alone (F12 without F13)"
-[ "$(var 26 "$d")" = 1 ] || fail "ending3: つづきから was not chosen once"
-[ "$(var 27 "$d")" = 1 ] || fail "ending3: おわる was not chosen once"
+[ "$(var V 26 "$d")" = 1 ] || fail "ending3: つづきから was not chosen once"
+[ "$(var V 27 "$d")" = 1 ] || fail "ending3: おわる was not chosen once"
 echo "demo routes: endings 2 and 3, title options つづきから and おわる"

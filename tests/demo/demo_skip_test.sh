@@ -17,13 +17,7 @@
 #
 # Usage: demo_skip_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
 set -eu
-SRC=$1
-BUILD=$2
-VELM=$3
-WORK=$4
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-rm -rf "$WORK"
+. "$(dirname "$0")/common.sh"
 mkdir -p "$WORK/extra" "$WORK/skip" "$WORK/plain"
 cat > "$WORK/extra/_start.S" <<'EOF'
 ;; テスト用の起動スクリプト：未読の文も飛ばす設定にしてから、いつもの起動。
@@ -32,10 +26,7 @@ cat > "$WORK/extra/_start.S" <<'EOF'
 @CALL sub:SETUP
 @JMP stitle
 EOF
-"$SRC/demo/build-game.sh" "$BUILD" "$WORK/game" "$WORK/extra" >"$WORK/build.log" 2>&1 ||
-  { cat "$WORK/build.log" >&2; fail "building the demo game failed"; }
-VELM_REGISTRY="$WORK/registry.ini"
-export VELM_REGISTRY
+build_demo "$WORK/extra"
 
 FRAMES=800
 STEP=10
@@ -65,9 +56,6 @@ run() {
 run skip
 run plain
 
-field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
-# var BANK N FILE: element N of a dumped variable bank.
-var() { sed -n "s/^ *\"$1\": \[\(.*\)\],*$/\1/p" "$3" | cut -d, -f$(($2 + 1)); }
 is_end() {
   [ "$(field current_script "$1")" = STITLE ] && [ "$(field scene_state "$1")" = 2 ] &&
     [ "$(var V 30 "$1")" = 3 ]

@@ -13,10 +13,7 @@
 # the animated click-wait mark. Then the player is sent SIGTERM and must end
 # with status 0. Screenshots are left in WORK_DIR.
 set -u
-SRC=$1
-BUILD=$2
-VELM=$3
-WORK=$4
+. "$(dirname "$0")/common.sh"
 
 strip_h=20
 # The click-wait mark: 16 x 16 at (588, 114) in the window at (10, 330).
@@ -37,15 +34,12 @@ fail() {
   exit 1
 }
 
-rm -rf "$WORK"
 mkdir -p "$WORK/home" "$WORK/headless"
-"$SRC/demo/build-game.sh" "$BUILD" "$WORK/game" >"$WORK/build.log" 2>&1 ||
-  { cat "$WORK/build.log" >&2; fail "building the demo game failed"; }
+build_demo
 # The window run gets a game folder of its own: the headless run leaves its
 # saved data (text already read) in its folder.
 cp -r "$WORK/game" "$WORK/game-window"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
-export VELM_REGISTRY="$WORK/registry.ini"
 
 # --- The headless references. ----------------------------------------------
 # The pointer rests on the scene; at frame 250 it clicks the title's first
@@ -66,7 +60,6 @@ for f in $refs; do
 done
 "$VELM" --headless --game "$WORK/game" --frames 630 --input "$WORK/headless-input.txt" "$@" \
   2>"$WORK/headless-reports.txt" || fail "the headless run failed (status $?)"
-field() { sed -n "s/^[{ ]*\"$1\": *\"\{0,1\}\([^\",]*\)\"\{0,1\},\{0,1\}$/\1/p" "$2" | head -n 1; }
 j="$WORK/headless/240.json"
 [ "$(field current_script "$j")" = STITLE ] && [ "$(field scene_state "$j")" = 2 ] ||
   fail "headless frame 240 is not the title menu"
