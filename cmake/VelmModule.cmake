@@ -1,8 +1,12 @@
-# velm_module(NAME DEPS dep...): a static library of every .cpp in the
-# calling folder (not its subfolders). Include paths are rooted at src/.
+# velm_module(NAME DEPS dep... [EXCLUDE file...]): a static library of every
+# .cpp in the calling folder (not its subfolders) but the excluded ones.
+# Include paths are rooted at src/.
 function(velm_module name)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(x ${M_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
   if(NOT sources)
     # A module with no sources yet still links as an (empty) library.
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -22,4 +26,16 @@ function(velm_test name)
   target_compile_definitions(${name} PRIVATE VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS};${name}")
+endfunction()
+
+# velm_engine_part([EXCLUDE file...]): adds every .cpp of the calling folder
+# (but the excluded ones) to the engine library. The engine's modules call
+# each other, so they are one library above the format libraries.
+function(velm_engine_part)
+  cmake_parse_arguments(P "" "" "EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(x ${P_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  target_sources(velm_engine PRIVATE ${sources})
 endfunction()

@@ -55,7 +55,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine/engine_config.h"
+#include "config/engine_config.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
+#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "platform/headless/headless_platform.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "platform/headless/headless_platform.h"
+#include "text/choices.h"
 #include "text/message_window.h"
 
 namespace velm {

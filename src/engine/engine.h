@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "archive/catalogue.h"
-#include "engine/engine_config.h"
+#include "config/engine_config.h"
 #include "engine/engine_state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "screens/screen_ops.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/variables.h"
 #include "sound/engine_sound.h"
@@ -46,6 +47,8 @@ struct Engine {
   Graphics graphics;
   EngineSound sound;
   TextState text;
+  // The rows of the screens that route input and draw over the story.
+  ScreenTable screens = defaultScreenTable();
 
   // Set at start-up.
   std::string game_dir;

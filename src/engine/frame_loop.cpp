@@ -1,7 +1,16 @@
 #include "engine/frame_loop.h"
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
+#include "engine/input.h"
+#include "graphics/compose.h"
+#include "screens/backlog.h"
+#include "screens/config_screen.h"
+#include "screens/gallery.h"
+#include "screens/save_screen.h"
+#include "script/interpreter/interpreter.h"
+#include "sound/engine_sound.h"
+#include "text/choices.h"
+#include "text/message_window.h"
 
 namespace velm {
 
@@ -56,41 +65,31 @@ void frameStep(Engine& e) {
     composeFrame(e);
     return;
   }
-  if (s.overlay_mode == 0 && s.prev_overlay_mode != 0) windowButtonsRefresh(e);
-  s.prev_overlay_mode = s.overlay_mode;
-  switch (s.overlay_mode) {
-    case 1:
-    case 3:
-    case 5:
-      composeFrame(e);
-      return;
-    case 2:
-      backlogFrame(e);
-      composeFrame(e);
-      return;
-    case 4:
-      configFrame(e);
-      composeFrame(e);
-      return;
-    default:
-      break;
+  if (s.overlay_mode == kOverlayNone && s.prev_overlay_mode != kOverlayNone) {
+    windowButtonsRefresh(e);
   }
-  if (s.scene_state == 1) {
+  s.prev_overlay_mode = s.overlay_mode;
+  if (const ScreenOps* screen = overlayScreen(e); screen != nullptr && screen->holds_story) {
+    if (screen->frame != nullptr) screen->frame(e);
+    composeFrame(e);
+    return;
+  }
+  if (s.scene_state == kSceneStory) {
     if (s.skip_mode != 0) {
-      if (s.wait_kind == 1) {
+      if (s.wait_kind == kWaitPageEnd) {
         pageBreak(e);
-        s.wait_kind = 0;
-      } else if (s.wait_kind == 2) {
-        s.wait_kind = 0;
+        s.wait_kind = kWaitNone;
+      } else if (s.wait_kind == kWaitClick) {
+        s.wait_kind = kWaitNone;
       }
     }
-    if (s.wait_kind == 0) {
+    if (s.wait_kind == kWaitNone) {
       runScriptSlices(e);
-    } else if (s.wait_kind == 1 && s.auto_mode != 0 && s.auto_countdown != 0) {
+    } else if (s.wait_kind == kWaitPageEnd && s.auto_mode != 0 && s.auto_countdown != 0) {
       --s.auto_countdown;
       if (s.auto_countdown == 0 && voicePlaying(e)) s.auto_countdown = 1;
       if (s.auto_countdown == 0) {
-        s.wait_kind = 0;
+        s.wait_kind = kWaitNone;
         pageBreak(e);
       }
     }
@@ -119,53 +118,20 @@ void runFrameLoop(Engine& e) {
 
 void returnToStory(Engine& e) {
   EngineState& s = e.state;
-  switch (s.overlay_mode) {
-    case 1:
-      s.overlay_mode = 0;
-      break;
-    case 2:
-      closeBacklogList(e);
-      break;
-    case 3:
-      closeBacklogReplay(e);
-      break;
-    case 4:
-      closeConfigScreen(e, 1);
-      break;
-    case 5:
-      closeSaveScreen(e);
-      break;
-    case 6:
-      overlay6Leave(e);
-      break;
-    default:
-      break;
+  if (const ScreenOps* screen = overlayScreen(e); screen != nullptr && screen->close != nullptr) {
+    screen->close(e);
   }
   setSystemVariable(e, 15, 0);
   if (systemVariable(e, 1) == 2) {
     closeView(e);
     setSystemVariable(e, 1, 0);
   }
-  bool story_screen = true;
-  switch (s.scene_state) {
-    case 2:
-      closeChoices(e);
-      break;
-    case 3:
-      closeClickMap(e);
-      break;
-    case 4:
-      titleLeave(e);
-      break;
-    case 5:
-      closeView(e);
-      break;
-    default:
-      story_screen = false;
-      break;
+  // A choice, click map, title or gallery view gives way to the plain story.
+  if (const ScreenOps* scene = sceneScreen(e); scene != nullptr && scene->close != nullptr) {
+    scene->close(e);
+    s.scene_state = kSceneStory;
   }
-  if (story_screen) s.scene_state = 1;
-  s.wait_kind = 0;
+  s.wait_kind = kWaitNone;
   pageBreak(e);
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "engine/frame_loop.h"
 #include "engine/input_plan.h"
 #include "engine/program.h"
@@ -17,6 +16,8 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/save_data.h"
+#include "sound/engine_sound.h"
 
 namespace velm {
 

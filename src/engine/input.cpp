@@ -3,9 +3,18 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "engine/frame_loop.h"
 #include "engine/system_texts.h"
+#include "graphics/compose.h"
+#include "screens/backlog.h"
+#include "screens/config_screen.h"
+#include "screens/display_modes.h"
+#include "screens/save_screen.h"
+#include "screens/screen_ops.h"
+#include "screens/system_panel.h"
+#include "script/interpreter/interpreter.h"
+#include "sound/engine_sound.h"
+#include "text/message_window.h"
 
 namespace velm {
 
@@ -20,13 +29,11 @@ std::string scriptNameOfPath(const std::string& path) {
   return name;
 }
 
-// Quick actions by number (see the message window).
-constexpr int kActionHideWindow = 2;
-constexpr int kActionBacklog = 3;
-constexpr int kActionAuto = 4;
-constexpr int kActionQuickSave = 5;
-constexpr int kActionQuickLoad = 6;
-constexpr int kActionReplayVoice = 10;
+// True while a story view (story, choice, click map, title, gallery) is
+// shown: the popups follow the pointer then.
+bool storyShown(const EngineState& s) {
+  return s.scene_state >= kSceneStory && s.scene_state < kSceneStateCount;
+}
 
 bool menuChosen(Engine& e, const char* label) { return e.platform.menuItemChosen(label); }
 
@@ -44,183 +51,88 @@ bool endClickWait(Engine& e) {
 }  // namespace
 
 void pointerMoved(Engine& e) {
-  EngineState& s = e.state;
-  if (s.dialog_open != 0) {
-    trackPanel(e);
+  if (const ScreenOps* panel = panelScreen(e)) {
+    if (panel->track != nullptr) panel->track(e);
     return;
   }
-  switch (s.overlay_mode) {
-    case 2:
-      backlogListTrack(e);
-      return;
-    case 4:
-      configTrack(e);
-      return;
-    case 5:
-      saveScreenHover(e);
-      return;
-    default:
-      break;
+  const ScreenOps* screen = overlayScreen(e);
+  if (screen != nullptr && screen->track != nullptr) {
+    screen->track(e);
+    return;
   }
-  switch (s.scene_state) {
-    case 1:
-      trackPopup(e);
-      windowButtonsRefresh(e);
-      break;
-    case 2:
-      trackPopup(e);
-      windowButtonsRefresh(e);
-      trackPopup(e);
-      choiceHover(e);
-      break;
-    case 3:
-      trackPopup(e);
-      choiceHover(e);
-      break;
-    case 4:
-      trackPopup(e);
-      titleTrack(e);
-      break;
-    case 5:
-      trackPopup(e);
-      viewTrack(e);
-      break;
-    default:
-      break;
-  }
+  if (!storyShown(e.state)) return;
+  if (const auto track = popupScreen(e).track) track(e);
+  const ScreenOps* scene = sceneScreen(e);
+  if (scene != nullptr && scene->track != nullptr) scene->track(e);
 }
 
 bool mouseDown(Engine& e, int pressed) {
   EngineState& s = e.state;
-  if (s.scene_state >= 1 && s.scene_state <= 5 && popupClick(e, pressed)) return true;
+  if (storyShown(s)) {
+    if (const auto click = popupScreen(e).click) {
+      int buttons = pressed;
+      if (click(e, buttons) == Routed::kTaken) return true;
+    }
+  }
   if (s.mouse_y < 0) return false;
-  if (s.dialog_open != 0) {
-    panelClick(e);
+  if (const ScreenOps* panel = panelScreen(e)) {
+    if (panel->click != nullptr) panel->click(e, pressed);
     return true;
   }
-  if (s.effect_wait == 1) return false;
-  if (s.effect_wait == 2) {
+  if (s.effect_wait == kEffectUnskippable) return false;
+  if (s.effect_wait == kEffectClickEnds) {
     endTransitionByClick(e);
     return true;
   }
   s.wait_ms = 0;
   if (settingValue(e, 63) == 0) stopVoice(e);
-  switch (s.overlay_mode) {
-    case 1:
-      if (windowCloseRequestPending(e)) return false;
-      requestWindowOpen(e);
-      s.overlay_mode = 0;
-      return true;
-    case 2:
-      backlogListClick(e);
-      return true;
-    case 3:
-      backlogReplayClick(e);
-      return true;
-    case 4:
-      configClick(e);
-      return true;
-    case 5:
-      saveScreenClick(e);
-      return true;
-    case 6:
-      // What the game's module leaves unconsumed goes on to the story.
-      pressed = overlay6Click(e, pressed);
-      if (pressed == 0) return true;
-      break;
-    case 7:
-      s.overlay_mode = 0;
-      applyVolumes(e);
-      releaseEmergencyPicture(e);
-      return true;
-    default:
-      break;
+  // The open service screen, then the view the story shows; what neither
+  // takes is the story's own click.
+  for (const ScreenOps* screen : {overlayScreen(e), sceneScreen(e)}) {
+    if (screen == nullptr || screen->click == nullptr) continue;
+    const Routed r = screen->click(e, pressed);
+    if (r == Routed::kTaken) return true;
+    if (r == Routed::kRefused) return false;
   }
-  switch (s.scene_state) {
-    case 1:
-      if (s.mouse_x >= s.screen_width || s.mouse_y >= s.screen_height) return false;
-      if (s.skip_mode != 0) {
-        s.skip_mode = 0;
-        s.skip_requested = 0;
-        windowButtonsRefresh(e);
-        return true;
-      }
-      if (s.auto_mode != 0) {
-        s.auto_mode = 0;
-        windowButtonsRefresh(e);
-        return true;
-      }
-      if (clickButton(e)) return true;
-      break;
-    case 2:
-      if (!clickButton(e)) choicePick(e);
-      return true;
-    case 3:
-      choicePick(e);
-      return true;
-    case 4:
-      pressed = titleClick(e, pressed);
-      if (pressed == 0) return true;
-      break;
-    case 5:
-      viewClick(e);
-      return true;
-    default:
-      break;
-  }
-  // The story's own click.
   if ((pressed & kButtonLeft) == 0) return false;
   if (!endClickWait(e)) finishTyping(e);
   return true;
 }
 
-bool mouseUp(Engine& e, int) {
+bool mouseUp(Engine& e, int released) {
+  const ScreenOps* screen = overlayScreen(e);
+  if (screen == nullptr || screen->release == nullptr) screen = sceneScreen(e);
+  if (screen == nullptr || screen->release == nullptr) return false;
+  return screen->release(e, released) == Routed::kTaken;
+}
+
+Routed storyWheel(Engine& e) {
   EngineState& s = e.state;
-  if (s.overlay_mode == 2) {
-    backlogListRelease(e);
-    return true;
+  if (s.mouse_x >= s.screen_width || s.mouse_y >= s.screen_height) return Routed::kRefused;
+  if (s.wheel_delta < 0) {
+    if (settingValue(e, 63) == 0) stopVoice(e);
+    if (!endClickWait(e) && typingState(e) == 1) setTypingState(e, 2);
+    return Routed::kTaken;
   }
-  if (s.scene_state == 1) windowButtonRelease(e);
-  return false;
+  if (s.wheel_delta > 0 && typingState(e) == 0) {
+    if (settingValue(e, 56) != 0) {
+      openBacklogList(e);
+    } else {
+      openBacklogReplay(e);
+    }
+  }
+  // A wheel turn up while text still types is taken and does nothing.
+  return Routed::kTaken;
 }
 
 bool wheelAction(Engine& e) {
-  EngineState& s = e.state;
-  if (s.dialog_open != 0) return true;
+  if (panelScreen(e) != nullptr) return true;
   if (systemVariable(e, 1) == 0) return false;
-  switch (s.overlay_mode) {
-    case 1:
-    case 4:
-    case 5:
-      return false;
-    case 2:
-      backlogListWheel(e);
-      return true;
-    case 3:
-      backlogReplayWheel(e);
-      return true;
-    default:
-      break;
+  for (const ScreenOps* screen : {overlayScreen(e), sceneScreen(e)}) {
+    if (screen == nullptr || screen->wheel == nullptr) continue;
+    const Routed r = screen->wheel(e);
+    if (r != Routed::kPassed) return r == Routed::kTaken;
   }
-  if (s.scene_state >= 1 && s.scene_state <= 3 && s.mouse_x < s.screen_width &&
-      s.mouse_y < s.screen_height) {
-    if (s.wheel_delta < 0) {
-      if (settingValue(e, 63) == 0) stopVoice(e);
-      if (!endClickWait(e) && typingState(e) == 1) setTypingState(e, 2);
-      return true;
-    }
-    if (s.wheel_delta > 0 && typingState(e) == 0) {
-      if (settingValue(e, 56) != 0) {
-        openBacklogList(e);
-      } else {
-        openBacklogReplay(e);
-      }
-      return true;
-    }
-    // A wheel turn up while text still types is taken and does nothing.
-    return true;
-  }
-  if (s.scene_state == 5) viewWheel(e);
   return false;
 }
 
@@ -263,13 +175,13 @@ bool keyDown(Engine& e, int code) {
       return true;
     case kKeySpace:
       if (play_mode == 0) return false;
-      if (s.overlay_mode != 1) {
+      if (s.overlay_mode != kOverlayWindowHidden) {
         if (systemVariable(e, 14) != 0) quickAction(e, kActionHideWindow);
         return true;
       }
       if (!windowCloseRequestPending(e)) {
         requestWindowOpen(e);
-        s.overlay_mode = 0;
+        s.overlay_mode = kOverlayNone;
         return true;
       }
       return false;
@@ -300,9 +212,8 @@ bool frameInput(Engine& e) {
   if (!dropped.empty()) {
     std::string name = scriptNameOfPath(dropped.back());
     returnToStory(e);
-    s.scene_state = 1;
-    e.interp.block_depth = 0;
-    e.interp.call_depth = 0;
+    s.scene_state = kSceneStory;
+    resetScriptNesting(e);
     jumpToScript(e, name, 0);
     p.clearDroppedFiles();
     return true;

@@ -3,6 +3,8 @@
 // to the message window and the script.
 #pragma once
 
+#include "screens/screen_ops.h"
+
 namespace velm {
 
 struct Engine;
@@ -13,6 +15,10 @@ void pointerMoved(Engine& engine);
 bool mouseDown(Engine& engine, int pressed);
 bool mouseUp(Engine& engine, int released);
 bool wheelAction(Engine& engine);
+// The wheel over the story, a choice or a click map: down ends a click wait
+// or finishes the typing, up opens the backlog. Refused with the pointer
+// right of or below the picture.
+Routed storyWheel(Engine& engine);
 bool keyDown(Engine& engine, int code);
 bool keyUp(Engine& engine, int code);
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "engine/frame_loop.h"
 #include "engine/startup.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "screens/save_data.h"
 
 namespace velm {
 

@@ -6,14 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "debug/debug_window.h"
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "engine/input.h"
 #include "engine/system_texts.h"
+#include "graphics/compose.h"
+#include "graphics/layers.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "screens/display_modes.h"
+#include "screens/gallery.h"
+#include "screens/save_data.h"
 #include "script/interpreter/command_handlers.h"
 #include "script/interpreter/interpreter.h"
+#include "sound/engine_sound.h"
+#include "text/message_window.h"
 
 namespace velm {
 
@@ -49,6 +56,18 @@ void buildWindowMenu(Engine& e) {
   p.addMenuItem("", kMenuLoad);
   p.addMenuItem("", kMenuConfig);
   p.addMenuItem("", kMenuMaximise);
+}
+
+bool openArchives(Engine& e) {
+  e.archives.game_dir = e.game_dir;
+  e.archives.alternative_dir = e.alt_data_dir;
+  std::vector<std::string> reports;
+  bool failed = openArchives(e.archives, reports);
+  for (auto& r : reports) {
+    if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
+    e.reports.push_back(std::move(r));
+  }
+  return failed;
 }
 
 void initialiseEngine(Engine& e) {

@@ -14,6 +14,9 @@ void showFatalMessage(Engine& engine, const std::string& cp932_text);
 void chooseMessageFont(Engine& engine);
 // Builds the window menu with its items.
 void buildWindowMenu(Engine& engine);
+// Opens the archive catalogue of the game (and of the alternative data
+// directory); true = a first volume is missing. Damage is reported.
+bool openArchives(Engine& engine);
 // Initialises the subsystems; sets quit_requested when start-up must not go
 // on.
 void initialiseEngine(Engine& engine);

@@ -1,13 +1,16 @@
 // The per-frame composition of the whole picture in its fixed order, the
 // transitions drawn over it, the shake, the objects, the rebuild of the
 // drawables and the scene snapshot for save previews.
+#include "graphics/compose.h"
+
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
-#include "graphics/game_hooks.h"
 #include "graphics/graphics.h"
+#include "graphics/layers.h"
 #include "graphics/pixels.h"
+#include "screens/game_hooks.h"
+#include "text/choices.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -127,8 +130,12 @@ bool drawSceneStack(Engine& e, PixelView target) {
   drawClickWaitIcon(e, target);
 
   drawObjects(e, 2);
-  if (s.overlay_mode == 3) return false;
-  if (s.scene_state == 2) drawChoices(e, target);
+  // The in-window backlog ends the frame with the scene.
+  if (const ScreenOps* screen = overlayScreen(e);
+      screen != nullptr && screen->layer == ScreenLayer::kInWindow) {
+    return false;
+  }
+  if (s.scene_state == kSceneChoice) drawChoices(e, target);
   return true;
 }
 
@@ -391,31 +398,28 @@ void composeFrame(Engine& e) {
   clearTarget(viewOf(e.platform.backBuffer()));
   const PixelView target = pictureArea(e);
   setBlendOpacity(g.canvas, 255);
-  if (s.overlay_mode == 7) {
-    drawPanicPicture(e, target);
+  const ScreenOps* screen = overlayScreen(e);
+  if (screen != nullptr && screen->layer == ScreenLayer::kAlone) {
+    if (screen->draw != nullptr) screen->draw(e, target);
+    s.skip_frames = 0;
+    return;
+  }
+  const ScreenOps* scene = sceneScreen(e);
+  bool rest = true;
+  if (scene != nullptr && scene->draw != nullptr) {
+    scene->draw(e, target);
   } else {
-    bool rest = true;
-    switch (s.scene_state) {
-      case 3:
-        drawClickMapBase(e, target);
-        drawObjects(e, 1);
-        drawClickMapAreas(e, target);
-        drawObjects(e, 2);
-        break;
-      case 4:
-        titleDraw(e);
-        break;
-      case 5:
-        break;  // the gallery draws its own view
-      default:
-        rest = drawSceneStack(e, target);
-        break;
+    rest = drawSceneStack(e, target);
+  }
+  if (rest) {
+    if (screen != nullptr && screen->draw != nullptr) screen->draw(e, target);
+    // The modal layer: the confirmation panel, then the popup.
+    if (const ScreenOps* panel = panelScreen(e); panel != nullptr && panel->draw != nullptr) {
+      panel->draw(e, target);
     }
-    if (rest) {
-      if (s.overlay_mode == 6) overlay6Draw(e);
-      if (g.transition.kind != 0) drawTransition(e);
-      setBlendOpacity(g.canvas, 255);
-    }
+    if (const auto draw_popup = popupScreen(e).draw) draw_popup(e, target);
+    if (g.transition.kind != 0) drawTransition(e);
+    setBlendOpacity(g.canvas, 255);
   }
   s.skip_frames = 0;
 }
@@ -443,24 +447,21 @@ void restoreGraphics(Engine& e, bool full) {
   }
   sceneHook(e);
   if (!full) return;
-  if (e.state.overlay_mode == 6) overlay6Rebuild(e);
-  switch (e.state.scene_state) {
-    case 3:
-    case 5:
-      break;  // the click map and the gallery remake their own pictures
-    case 4:
-      titleRebuild(e);
-      break;
-    default: {
-      g.background.picture = -1;
-      const std::string background = g.background.scriptName;
-      const std::string overlay = g.overlay.scriptName;
-      setBackground(e, background, -1);
-      setSprites(e, -1);
-      setOverlay(e, overlay, -1);
-      break;
-    }
+  if (const ScreenOps* screen = overlayScreen(e); screen != nullptr && screen->rebuild != nullptr) {
+    screen->rebuild(e);
   }
+  // A view with its own pictures remakes them; the story and choice views
+  // load their layers again from the names the script gave.
+  if (const ScreenOps* scene = sceneScreen(e); scene != nullptr && scene->rebuild != nullptr) {
+    scene->rebuild(e);
+    return;
+  }
+  g.background.picture = -1;
+  const std::string background = g.background.scriptName;
+  const std::string overlay = g.overlay.scriptName;
+  setBackground(e, background, -1);
+  setSprites(e, -1);
+  setOverlay(e, overlay, -1);
 }
 
 int snapshotScene(Engine& e) {
@@ -480,13 +481,13 @@ int snapshotScene(Engine& e) {
   auto objects = [&](int plane) {
     forEachObject(e, plane, [&](int drawable, int x, int y, int) { composite(drawable, x, y); });
   };
-  if (e.state.scene_state == 3) {
-    alphaComposite(dst, 0, 0, viewOf(e.text.choices.map_base));
+  if (e.state.scene_state == kSceneClickMap) {
+    snapshotClickMapBase(e, dst);
     objects(1);
     objects(2);
     return image;
   }
-  if (e.state.scene_state == 4) {
+  if (e.state.scene_state == kSceneTitle) {
     captureHook(e);
     return image;
   }
@@ -514,31 +515,8 @@ int snapshotScene(Engine& e) {
       composite(slot.drawable, sprite.x + slot.x, sprite.y + slot.y);
     }
   }
-  const MessageWindow& mw = e.text.window;
-  const WindowLayout& l = mw.layout;
-  if (sVar(e, 14) != 0) {
-    alphaComposite(dst, l.windowX, l.windowY, viewOf(mw.window_picture));
-    alphaComposite(dst, l.windowX + l.textX, l.windowY + l.textY, viewOf(e.text.page.text_image));
-  }
-  if (e.interp.name_state != 0) {
-    const NamePlateLayout& np = e.config.name_plate;
-    if (np.nameWithoutPlate != 0) {
-      alphaComposite(dst, l.windowX + np.nameTextX, l.windowY + np.nameTextY, viewOf(mw.name_text));
-    } else {
-      alphaComposite(dst, l.windowX + np.namePlateX, l.windowY + np.namePlateY,
-                     viewOf(mw.name_plate));
-      alphaComposite(dst, l.windowX + np.namePlateX + np.nameTextX,
-                     l.windowY + np.namePlateY + np.nameTextY, viewOf(mw.name_text));
-    }
-  }
-  if (e.state.scene_state == 2) {
-    const ChoiceState& ch = e.text.choices;
-    for (int k = 0; k < std::clamp(ch.count, 0, kChoiceLimit); ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      alphaComposite(dst, ch.x1[i], ch.y1[i], viewOf(mw.choice_plate));
-      alphaComposite(dst, ch.x1[i], ch.y1[i], viewOf(ch.text_image[i]));
-    }
-  }
+  snapshotMessageWindow(e, dst);
+  if (e.state.scene_state == kSceneChoice) snapshotChoices(e, dst);
   objects(2);
   return image;
 }

@@ -2,12 +2,10 @@
 // its slot caches, the scene layers (background, five sprites, overlay, face,
 // the 32 object pictures), the transition and shake state and the masks.
 //
-// The scene operations that the interpreter calls (setBackground, setSprites,
-// clearSprites, setOverlay, setFace, the object pictures, masks) and the
-// per-frame composition are declared in engine/entry_points.h; this header
-// adds the graphics operations that only other graphics code, the save data
-// and the screens need. The message window, choices and click maps keep
-// their own pictures (text/text_state.h); the composition calls their
+// The scene operations that the interpreter calls are declared in
+// graphics/layers.h, the per-frame composition, transitions and the scene
+// snapshot in graphics/compose.h. The message window, choices and click maps
+// keep their own pictures (text/text_state.h); the composition calls their
 // drawing in its place of the z-order.
 #pragma once
 
@@ -94,26 +92,5 @@ struct Graphics {
 // the low-memory setting G64 and the report list.
 PictureContext pictureContext(Engine& e);
 RuleLists ruleLists(const Engine& e);
-
-// Picture layers: the name as the command gave it becomes the name the
-// layers use. kind 1 background (upper case), 2 sprite and 3 face (upper
-// case, '#' put before a non-empty name that lacks one).
-std::string normalisePictureName(int kind, std::string_view name);
-
-// Starts a transition of kind t (the transition byte of the picture
-// commands): captures the picture on the screen unless one is held.
-void startTransition(Engine& e, int t);
-// Draws the running transition over the composed scene and advances it.
-void drawTransition(Engine& e);
-// Ends the transition: kind 0, no capture, effect_wait 0, S11 0.
-void endTransition(Engine& e);
-// This frame's shake offset; advances the shake.
-ShakeOffset shakeOffsets(Engine& e);
-
-// Objects of plane 1 or 2 onto the back buffer by the object mode S199.
-void drawObjects(Engine& e, int plane);
-// The scene as a new in-memory image of the screen's size (for save
-// previews); the caller releases it. -1 when it cannot be made.
-int snapshotScene(Engine& e);
 
 }  // namespace velm

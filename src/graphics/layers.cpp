@@ -1,14 +1,17 @@
 // The scene layers and what the picture commands do to them: the background
 // (a picture, a composite or a solid colour), the five sprites, the overlay,
 // the face and the object pictures.
+#include "graphics/layers.h"
+
 #include <algorithm>
 #include <optional>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "graphics/catalogue_pictures.h"
+#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/pixels.h"
+#include "screens/gallery.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -66,7 +69,6 @@ void setBackground(Engine& e, const std::string& name, int transition) {
   BackgroundLayer& bg = g.background;
   const std::string upper = normalisePictureName(1, name);
   bg.scriptName = name;
-  e.text.backlog.scene_background = name;
   if (upper.empty()) return;
 
   if (bg.colourImage != -1) {
@@ -319,6 +321,13 @@ void releaseObjectDrawables(Engine& e) {
     if (drawable != -1) releaseDrawable(g.canvas, drawable);
     drawable = -1;
   }
+}
+
+const std::string& backgroundName(const Engine& e) { return e.graphics.background.scriptName; }
+
+void loadPicture(Engine& e, const std::string& name) {
+  Graphics& g = e.graphics;
+  loadPicture(g.store, g.canvas, pictureContext(e), name);
 }
 
 }  // namespace velm

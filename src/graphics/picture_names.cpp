@@ -1,6 +1,7 @@
 #include "graphics/picture_names.h"
 
 #include "graphics/image.h"
+#include "platform/cp932.h"
 #include "script/interpreter/line_fields.h"
 
 namespace velm {
@@ -65,6 +66,12 @@ std::optional<std::vector<CompositeLine>> findComposite(const std::vector<std::s
 std::string missingCompositeMessage(std::string_view name) {
   // "GRA:" + name + " がない"
   return "GRA:" + std::string(name) + " \x82\xaa\x82\xc8\x82\xa2";
+}
+
+std::string normalisePictureName(int kind, std::string_view name) {
+  std::string upper = upperAscii(name);
+  if ((kind == 2 || kind == 3) && !upper.empty() && upper.front() != '#') upper.insert(0, "#");
+  return upper;
 }
 
 }  // namespace velm

@@ -66,4 +66,9 @@ inline constexpr int kSpriteCompositeLines = 7;
 // The report for a composite missing from its list: "GRA:" + name + " がない".
 std::string missingCompositeMessage(std::string_view name);
 
+// Picture layers: the name as the command gave it becomes the name the
+// layers use. kind 1 background (upper case), 2 sprite and 3 face (upper
+// case, '#' put before a non-empty name that lacks one).
+std::string normalisePictureName(int kind, std::string_view name);
+
 }  // namespace velm

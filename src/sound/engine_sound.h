@@ -2,10 +2,10 @@
 // and where the mixed audio goes (the SDL audio device in a window, or the
 // headless player's capture that ends up in a WAV file).
 //
-// The engine-side operations (initSound, playVoice, ..., soundFrame and the
+// Operations on the whole Engine (sound_entry_points.cpp): initSound,
+// soundFrame, the voice, effect, loop and music commands, volumes, and the
 // audio output's openAudioOutput, audioFrame, startAudioCapture,
-// finishAudioCapture) are declared with the other modules' entry points and
-// work on the whole Engine; they live in sound_entry_points.cpp.
+// finishAudioCapture.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,29 @@ struct EngineSound {
 // The audio of one frame of the headless player: the nominal frame time, so
 // a run gives the same WAV whatever the machine.
 inline constexpr int kHeadlessAudioFrameMs = 16;
+
+struct Engine;
+
+void initSound(Engine& e);
+// Once a frame: fades, ducking and the music stream.
+void soundFrame(Engine& e);
+bool voicePlaying(Engine& e);
+void playVoice(Engine& e, const std::string& name);
+void stopVoice(Engine& e);
+void playSE(Engine& e, const std::string& name);
+void playLoopSE(Engine& e, const std::string& name);
+void stopLoopSE(Engine& e);
+void playMusic(Engine& e, int track);
+void fadeOutMusic(Engine& e, int speed);
+// The volumes of the settings applied to every channel.
+void applyVolumes(Engine& e);
+
+// Audio output: the device opened at start-up (nothing headless), the mixed
+// audio of each frame, and the headless player's capture into a WAV file
+// (finishAudioCapture: true = the file could not be written).
+void openAudioOutput(Engine& e);
+void audioFrame(Engine& e);
+void startAudioCapture(Engine& e, const std::string& wav_path);
+bool finishAudioCapture(Engine& e);
 
 }  // namespace velm

@@ -8,7 +8,6 @@
 
 #include "archive/catalogue.h"
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "script/interpreter/interpreter.h"
 #include "sound/engine_sound.h"
 
@@ -92,9 +91,7 @@ SoundFiles filesOf(Engine& e) {
   return f;
 }
 
-void mirrorMusicTrack(Engine& e) {
-  e.vars.s[kMusicTrackVariable] = e.sound.channels.music_track;
-}
+void mirrorMusicTrack(Engine& e) { e.vars.s[kMusicTrackVariable] = e.sound.channels.music_track; }
 
 }  // namespace
 

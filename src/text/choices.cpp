@@ -1,15 +1,22 @@
 // Choices and click maps: the plates of a SELECT stacked above the message
 // window, the lit areas of a CLICKMAP, tracking the pointer over them and
 // handing the picked option back to the interpreter.
+#include "text/choices.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
+#include "engine/input.h"
 #include "graphics/catalogue_pictures.h"
+#include "graphics/compose.h"
 #include "graphics/graphics.h"
+#include "graphics/pixels.h"
 #include "platform/cp932.h"
+#include "screens/save_data.h"
+#include "screens/screen_ops.h"
+#include "script/interpreter/interpreter.h"
 #include "script/interpreter/line_fields.h"
 #include "text/message_window.h"
 
@@ -237,10 +244,78 @@ void closeClickMap(Engine& e) {
   c.map_lit = Image{};
 }
 
+void snapshotChoices(Engine& e, PixelView dst) {
+  const ChoiceState& c = e.text.choices;
+  const MessageWindow& w = e.text.window;
+  for (int k = 0; k < std::clamp(c.count, 0, kChoiceLimit); ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    alphaComposite(dst, c.x1[i], c.y1[i], viewOf(w.choice_plate));
+    alphaComposite(dst, c.x1[i], c.y1[i], viewOf(c.text_image[i]));
+  }
+}
+
+void snapshotClickMapBase(Engine& e, PixelView dst) {
+  alphaComposite(dst, 0, 0, viewOf(e.text.choices.map_base));
+}
+
 std::optional<Image> takeClickMapBackground(Engine& e) {
   std::optional<Image> image = std::move(e.text.choices.left_background);
   e.text.choices.left_background.reset();
   return image;
 }
+
+}  // namespace velm
+
+namespace velm {
+
+namespace {
+
+void choiceTrack(Engine& e) {
+  windowButtonsRefresh(e);
+  // The popup follows the pointer again before the plates light up.
+  if (const auto track = popupScreen(e).track) track(e);
+  choiceHover(e);
+}
+
+Routed choiceClick(Engine& e, int&) {
+  if (!clickButton(e)) choicePick(e);
+  return Routed::kTaken;
+}
+
+Routed clickMapClick(Engine& e, int&) {
+  choicePick(e);
+  return Routed::kTaken;
+}
+
+void drawClickMapView(Engine& e, PixelView target) {
+  drawClickMapBase(e, target);
+  drawObjects(e, 1);
+  drawClickMapAreas(e, target);
+  drawObjects(e, 2);
+}
+
+// The map keeps its own pictures over a display change.
+void rebuildClickMap(Engine&) {}
+
+}  // namespace
+
+// The plates are drawn by the scene stack, after the story's layers.
+const ScreenOps kChoiceScreen{
+    .name = "choice",
+    .track = choiceTrack,
+    .click = choiceClick,
+    .wheel = storyWheel,
+    .close = closeChoices,
+};
+
+const ScreenOps kClickMapScreen{
+    .name = "click map",
+    .track = choiceHover,
+    .click = clickMapClick,
+    .wheel = storyWheel,
+    .draw = drawClickMapView,
+    .rebuild = rebuildClickMap,
+    .close = closeClickMap,
+};
 
 }  // namespace velm

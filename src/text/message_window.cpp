@@ -7,30 +7,24 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
+#include "engine/input.h"
 #include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
+#include "graphics/layers.h"
 #include "graphics/pixels.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "screens/backlog.h"
+#include "screens/config_screen.h"
+#include "screens/save_data.h"
+#include "screens/save_screen.h"
+#include "screens/system_panel.h"
+#include "script/interpreter/interpreter.h"
+#include "sound/engine_sound.h"
 
 namespace velm {
 
 namespace {
-
-// Quick actions by number.
-constexpr int kActionSkip = 1;
-constexpr int kActionHide = 2;
-constexpr int kActionBacklog = 3;
-constexpr int kActionAuto = 4;
-constexpr int kActionQuickSave = 5;
-constexpr int kActionQuickLoad = 6;
-constexpr int kActionSaveScreen = 7;
-constexpr int kActionLoadScreen = 8;
-constexpr int kActionConfig = 9;
-constexpr int kActionReplayVoice = 10;
-constexpr int kActionHook = 11;
-constexpr int kActionPanic = 16;
 
 constexpr int kQuickLoadSlot = 81;
 constexpr int kPanelEndGame = 2;
@@ -337,7 +331,7 @@ void pageBreak(Engine& e) {
       if (i > 0) text += '\n';
       text += page.lines[i];
     }
-    std::string scene = log.scene_background;
+    std::string scene = backgroundName(e);
     const int sprites =
         std::clamp(e.interp.sprite_count, 0, static_cast<int>(e.interp.sprite_names.size()));
     for (int i = 0; i < sprites; ++i) {
@@ -546,6 +540,29 @@ void requestWindowOpen(Engine& e) {
   w.hidden_open = false;
 }
 
+void snapshotMessageWindow(Engine& e, PixelView dst) {
+  const MessageWindow& mw = e.text.window;
+  const WindowLayout& l = mw.layout;
+  if (s14(e) != 0) {
+    alphaComposite(dst, l.windowX, l.windowY, viewOf(mw.window_picture));
+    alphaComposite(dst, l.windowX + l.textX, l.windowY + l.textY, viewOf(e.text.page.text_image));
+  }
+  if (e.interp.name_state != 0) {
+    const NamePlateLayout& np = e.config.name_plate;
+    if (np.nameWithoutPlate != 0) {
+      alphaComposite(dst, l.windowX + np.nameTextX, l.windowY + np.nameTextY, viewOf(mw.name_text));
+    } else {
+      alphaComposite(dst, l.windowX + np.namePlateX, l.windowY + np.namePlateY,
+                     viewOf(mw.name_plate));
+      alphaComposite(dst, l.windowX + np.namePlateX + np.nameTextX,
+                     l.windowY + np.namePlateY + np.nameTextY, viewOf(mw.name_text));
+    }
+  }
+}
+
+int typingState(Engine& e) { return e.interp.typing_state; }
+void setTypingState(Engine& e, int value) { e.interp.typing_state = value; }
+
 void releaseEmergencyPicture(Engine& e) { e.text.window.panic_picture = Image{}; }
 
 void quickAction(Engine& e, int action) {
@@ -557,7 +574,7 @@ void quickAction(Engine& e, int action) {
     case kActionSkip:
       skipAction(e);
       break;
-    case kActionHide:
+    case kActionHideWindow:
       if (s14(e) == 1) {
         e.interp.window_close_request = 1;
         e.text.window.hidden_open = true;
@@ -599,7 +616,7 @@ void quickAction(Engine& e, int action) {
     case kActionReplayVoice:
       if (!e.interp.last_voice.empty()) playVoice(e, e.interp.last_voice);
       break;
-    case kActionHook:
+    case kActionGameHook:
       finishTyping(e);
       break;
     case 12:
@@ -612,7 +629,7 @@ void quickAction(Engine& e, int action) {
         showPanel(e, kAskEndGame, kPanelEndGame);
       }
       break;
-    case kActionPanic:
+    case kActionEmergency:
       panicAction(e);
       break;
     default:
@@ -621,5 +638,84 @@ void quickAction(Engine& e, int action) {
   windowButtonsRefresh(e);
   e.text.window.hovered_button = 0;
 }
+
+}  // namespace velm
+
+namespace velm {
+
+namespace {
+
+// A click on the story's picture first ends skip or auto mode, then goes to
+// the quick buttons, and otherwise on to the story's own click.
+Routed storyClick(Engine& e, int&) {
+  EngineState& s = e.state;
+  if (s.mouse_x >= s.screen_width || s.mouse_y >= s.screen_height) return Routed::kRefused;
+  if (s.skip_mode != 0) {
+    s.skip_mode = 0;
+    s.skip_requested = 0;
+    windowButtonsRefresh(e);
+    return Routed::kTaken;
+  }
+  if (s.auto_mode != 0) {
+    s.auto_mode = 0;
+    windowButtonsRefresh(e);
+    return Routed::kTaken;
+  }
+  if (clickButton(e)) return Routed::kTaken;
+  return Routed::kPassed;
+}
+
+Routed storyRelease(Engine& e, int) {
+  windowButtonRelease(e);
+  return Routed::kRefused;
+}
+
+// A click opens the window the player hid, unless it is still closing.
+Routed hiddenWindowClick(Engine& e, int&) {
+  if (windowCloseRequestPending(e)) return Routed::kRefused;
+  requestWindowOpen(e);
+  e.state.overlay_mode = kOverlayNone;
+  return Routed::kTaken;
+}
+
+Routed wheelIgnored(Engine&) { return Routed::kRefused; }
+
+void showWindowAgain(Engine& e) { e.state.overlay_mode = kOverlayNone; }
+
+// The first click closes the emergency picture and brings the sound back.
+Routed emergencyClick(Engine& e, int&) {
+  e.state.overlay_mode = kOverlayNone;
+  applyVolumes(e);
+  releaseEmergencyPicture(e);
+  return Routed::kTaken;
+}
+
+}  // namespace
+
+const ScreenOps kStoryScreen{
+    .name = "story",
+    .track = windowButtonsRefresh,
+    .click = storyClick,
+    .release = storyRelease,
+    .wheel = storyWheel,
+};
+
+// The scene is drawn in full under the hidden window; pointer moves go on to
+// the story view.
+const ScreenOps kHiddenWindowScreen{
+    .name = "hidden window",
+    .holds_story = true,
+    .click = hiddenWindowClick,
+    .wheel = wheelIgnored,
+    .close = showWindowAgain,
+};
+
+// The story runs on under the picture; only the sound is held.
+const ScreenOps kEmergencyScreen{
+    .name = "emergency picture",
+    .click = emergencyClick,
+    .layer = ScreenLayer::kAlone,
+    .draw = drawPanicPicture,
+};
 
 }  // namespace velm

@@ -1,8 +1,7 @@
-// The message window, the choice plates and the click maps on the running
-// engine. The entry points the frame loop, the interpreter and the input
-// routing call (pageBreak, textFrame, quickAction, showChoices, ...) are
-// declared in engine/entry_points.h; this header adds the operations of the
-// text module that the composition and the other screens use.
+// The message window on the running engine: typing text into pages, waits,
+// auto and skip modes, the name plate, the quick buttons and the quick
+// actions, the hidden window and the emergency picture. The choices and
+// click maps have their own header (text/choices.h).
 //
 // Drawing order inside one composed frame (positions relative to the
 // picture's top-left corner; `target` is a view of the picture area):
@@ -16,23 +15,63 @@
 //     drawClickWaitIcon(e, target);            at 255; advances its animation
 //     ... objects of plane 2 ...
 //     drawChoices(e, target);                  choice view (scene_state 2) only
-//   click-map view (scene_state 3), instead of the scene stack:
-//     drawClickMapBase(e, target); objects of plane 1;
-//     drawClickMapAreas(e, target); objects of plane 2
-//   panic picture (overlay_mode 7), instead of everything:
+//   emergency picture (overlay_mode 7), instead of everything:
 //     drawPanicPicture(e, target)
+//
+// Rows of the screen table: kStoryScreen (scene_state 1), kHiddenWindowScreen
+// (overlay_mode 1), kEmergencyScreen (overlay_mode 7).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/image.h"
+#include "graphics/picture_drawing.h"
+#include "screens/screen_ops.h"
 #include "text/text_state.h"
 
 namespace velm {
 
 struct Engine;
+
+// Start-up: the window's layout, pictures and buttons.
+void initMessageWindow(Engine& e);
+// Renders the message font's glyph atlas (or loads it from the disk cache).
+void renderGlyphCache(Engine& e);
+// The installed fonts usable for Japanese text (CP932 names).
+std::vector<std::string> installedFonts(Engine& e);
+// Called after the variables are reset: values derived from the settings.
+void variablesResetHook(Engine& e);
+// The window picture of the script's frame variant.
+void loadTextWindowFrame(Engine& e, int variant);
+
+// Typing: once a frame; the player-set names in place of their marks.
+void textFrame(Engine& e);
+std::string substituteNames(Engine& e, const std::string& text);
+// Typing state of the message text: 0 done, 1 typing, 2 finish at next frame.
+int typingState(Engine& e);
+void setTypingState(Engine& e, int value);
+// Shows the text being typed whole at once.
+void finishTyping(Engine& e);
+// Ends the page: moves it into the backlog and clears the window.
+void pageBreak(Engine& e);
+void setSpeakerName(Engine& e, const std::string& name, int state);
+
+// Quick actions (QuickAction), buttons and hide/show requests.
+void quickAction(Engine& e, int action);
+void windowButtonsRefresh(Engine& e);
+// True when a quick button took the click.
+bool clickButton(Engine& e);
+void windowButtonRelease(Engine& e);
+bool windowCloseRequestPending(Engine& e);
+void requestWindowOpen(Engine& e);
+void releaseEmergencyPicture(Engine& e);
+
+extern const ScreenOps kStoryScreen;
+extern const ScreenOps kHiddenWindowScreen;
+extern const ScreenOps kEmergencyScreen;
 
 // Selects the layout set (B when the configuration's window style is 1),
 // applies the derive switch, makes the text and name images and replaces a
@@ -54,35 +93,15 @@ void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alp
 // its animation. Call once a frame.
 void drawClickWaitIcon(Engine& e, PixelView target);
 
-void drawChoices(Engine& e, PixelView target);
-void drawClickMapBase(Engine& e, PixelView target);
-// Lit areas and the fading highlights; advances the fades. Once a frame.
-void drawClickMapAreas(Engine& e, PixelView target);
 void drawPanicPicture(Engine& e, PixelView target);
+// The window as a save preview shows it: its picture and text when it is
+// open, and the speaker's name, composited with their alpha. No face, no
+// buttons, no click-wait icon.
+void snapshotMessageWindow(Engine& e, PixelView dst);
 
 // The face layer tells the window about the face: its width indents the text
 // and narrows the rows (from layout set A). A width of 0 or less leaves the
 // indent at 0 and the row width as it is.
 void setFaceIndent(Engine& e, int face_width);
-
-// The map picture a closed click map left as the background, once.
-std::optional<Image> takeClickMapBackground(Engine& e);
-
-// Draws `src` (its rectangle sx, sy, w, h) at (x, y) of the target at the
-// opacity, with or without the source's alpha, clipped to both.
-void drawPicturePart(PixelView target, int x, int y, const Image& src, int sx, int sy, int w, int h,
-                     int opacity, bool transparent);
-void drawPicture(PixelView target, int x, int y, const Image& src, int opacity, bool transparent);
-void drawViewPart(PixelView target, int x, int y, ConstPixelView src, int sx, int sy, int w, int h,
-                  int opacity, bool transparent);
-void drawViewPart(PixelView target, int x, int y, ConstPixelView src, int opacity,
-                  bool transparent);
-
-// A BMP file (uncompressed 8, 24 or 32 bits a pixel, bottom-up or top-down)
-// as an opaque 32-bit image; nullopt for anything else or damaged data.
-std::optional<Image> decodeBmp(const std::uint8_t* data, std::size_t size);
-
-// True when the image holds a picture (not empty and well formed).
-bool hasPicture(const Image& image);
 
 }  // namespace velm

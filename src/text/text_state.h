@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_config.h"
+#include "config/engine_config.h"
 #include "graphics/image.h"
 #include "text/text_renderer.h"
 
@@ -40,9 +40,6 @@ struct BacklogStore {
   std::vector<std::string> backlog_text;   // the page's lines joined with "\n"
   std::vector<std::string> backlog_scene;  // background, then "," and each sprite name
   std::vector<std::string> backlog_voice;  // speaker name "," voice name
-  // The background's name as the scene layer last set it: the scene entry
-  // of each page starts with it.
-  std::string scene_background;
 };
 
 // The window's alphas of one frame: w for the window picture, t for the

@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "config/config_fixtures.h"
-#include "engine/engine_config.h"
+#include "config/engine_config.h"
 #include "platform/files.h"
 
 namespace velm {

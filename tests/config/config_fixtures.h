@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/engine_config.h"
+#include "config/engine_config.h"
 
 namespace velm::test {
 

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "archive/picture_codec.h"
-#include "engine/entry_points.h"
 #include "graphics/blend.h"
+#include "graphics/compose.h"
 #include "graphics/graphics.h"
+#include "graphics/layers.h"
 #include "graphics/picture_sheets.h"
 #include "script_run/script_test_util.h"
 

@@ -1,3 +1,4 @@
+#include "script/interpreter/interpreter.h"
 #include "script_test_util.h"
 
 namespace velm {

@@ -1,3 +1,4 @@
+#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "script_test_util.h"
 

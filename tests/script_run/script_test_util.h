@@ -7,6 +7,7 @@
 
 #include "fixture_game.h"
 #include "platform/cp932.h"
+#include "script/interpreter/interpreter.h"
 
 namespace velm {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/engine_config.h"
 #include "engine/engine.h"
-#include "engine/engine_config.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velm {

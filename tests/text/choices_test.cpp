@@ -1,5 +1,7 @@
 // Choice plates and click maps: layout, pointer, picks, highlight fades, the
 // map script's sections, and bad maps.
+#include "text/choices.h"
+
 #include <gtest/gtest.h>
 
 #include "archive/picture_codec.h"

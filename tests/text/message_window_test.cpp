@@ -1,5 +1,7 @@
 // The message window on the engine: fades, typing with auto mode, quick
 // actions, buttons, page ends and the backlog, the speaker's name.
+#include "text/message_window.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -300,7 +302,7 @@ TEST(Buttons, DrawnAtTheirStatePicture) {
 TEST(PageBreak, RecordsThePageAndKeepsAtMost300) {
   WindowRig rig;
   Engine& e = rig.e();
-  e.text.backlog.scene_background = "BG01";
+  e.graphics.background.scriptName = "BG01";
   e.interp.sprite_count = 2;
   e.interp.sprite_names[0] = "#A";
   e.interp.sprite_names[1] = "#B";

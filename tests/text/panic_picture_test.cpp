@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "text/message_window.h"
 #include "window_test_util.h"
 
 namespace velm::test {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "platform/headless/headless_platform.h"
 #include "text/message_window.h"
 #include "text_test_util.h"

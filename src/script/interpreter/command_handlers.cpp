@@ -3,12 +3,24 @@
 #include <algorithm>
 
 #include "engine/engine.h"
-#include "engine/entry_points.h"
+#include "engine/engine_glue.h"
 #include "engine/system_texts.h"
+#include "graphics/compose.h"
+#include "graphics/layers.h"
 #include "platform/cp932.h"
+#include "screens/config_screen.h"
+#include "screens/display_modes.h"
+#include "screens/gallery.h"
+#include "screens/game_hooks.h"
+#include "screens/movies.h"
+#include "screens/save_data.h"
+#include "screens/save_screen.h"
+#include "screens/system_panel.h"
 #include "script/interpreter/expression.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/script_reader.h"
+#include "sound/engine_sound.h"
+#include "text/message_window.h"
 
 namespace velm {
 

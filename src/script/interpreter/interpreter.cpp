@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
+#include "debug/debug_window.h"
 #include "engine/engine.h"
-#include "engine/entry_points.h"
 #include "engine/system_texts.h"
 #include "platform/cp932.h"
+#include "screens/gallery.h"
 #include "script/interpreter/command_handlers.h"
 #include "script/interpreter/expression.h"
 #include "script/interpreter/script_reader.h"
+#include "text/choices.h"
 
 namespace velm {
 
@@ -385,6 +387,42 @@ int interpreterStep(Engine& e) {
   if (result == CommandResult::kResumeSet) return 0;
   r.pc = record_end;
   return commonEnd(e, r);
+}
+
+int systemVariable(Engine& e, int index) {
+  if (index < 0 || index >= kSCount) return 0;
+  return e.vars.s[static_cast<std::size_t>(index)];
+}
+
+void setSystemVariable(Engine& e, int index, int value) {
+  if (index < 0 || index >= kSCount) return;
+  e.vars.s[static_cast<std::size_t>(index)] = value;
+}
+
+int settingValue(Engine& e, int index) {
+  if (index < 0 || index >= kGCount) return 0;
+  return e.vars.g[static_cast<std::size_t>(index)];
+}
+
+bool currentLineRead(Engine& e) { return e.interp.line_already_read != 0; }
+
+void resetScriptNesting(Engine& e) {
+  e.interp.block_depth = 0;
+  e.interp.call_depth = 0;
+}
+
+bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledScript& out,
+                         std::int32_t& read_base) {
+  std::vector<std::string> reports;
+  auto loaded = loadCompiledScript(e.archives, name, slot, reports);
+  for (auto& r : reports) {
+    if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
+    e.reports.push_back(std::move(r));
+  }
+  if (!loaded) return true;
+  out = std::move(loaded->script);
+  if (loaded->read_base) read_base = static_cast<std::int32_t>(*loaded->read_base);
+  return false;
 }
 
 }  // namespace velm

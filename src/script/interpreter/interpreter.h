@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/script_archive.h"
+
 namespace velm {
 
 struct Engine;
@@ -89,5 +91,19 @@ void jumpToScript(Engine& e, const std::string& target, int call);
 void reportScriptLine(Engine& e, const std::string& cp932_text);
 // True when bit n of the read-text table is set (n outside the table: false).
 bool readTextBit(const Interpreter& in, std::int64_t n);
+// True when the text line being shown was read before.
+bool currentLineRead(Engine& e);
+// Forgets every open CALL and block: the next jump starts the story afresh.
+void resetScriptNesting(Engine& e);
+// Finds a compiled script by name (upper case) in the script archives.
+// True = not found.
+bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledScript& out,
+                         std::int32_t& read_base);
+
+// System variables of the S bank and the player settings of the G bank
+// (G52..G99); an index outside the bank reads 0 and is not written.
+int systemVariable(Engine& e, int index);
+void setSystemVariable(Engine& e, int index, int value);
+int settingValue(Engine& e, int index);
 
 }  // namespace velm

@@ -1,5 +1,5 @@
-// Drawing the window's pictures onto the picture area, and reading the BMP
-// file of the panic picture.
+#include "graphics/picture_drawing.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "graphics/blend.h"
 #include "graphics/clip.h"
-#include "text/message_window.h"
 
 namespace velm {
 
