@@ -160,13 +160,8 @@ int requestParts(Engine& e, const PictureContext& context, const std::vector<Com
   Graphics& g = e.graphics;
   for (std::size_t i = 1; i < lines.size() && i < kSpritePictures; ++i) {
     const CompositeLine& line = lines[i];
-    const int slot = requestSpritePart(g.sprite_parts, g.store, g.canvas, context, line.name);
-    pictures[i] = slot;
-    if (slot >= 0) {
-      CacheSlot& s = g.sprite_parts.slots[static_cast<std::size_t>(slot)];
-      s.x = clampCoord(line.x);
-      s.y = clampCoord(line.y);
-    }
+    pictures[i] = requestSpritePart(g.sprite_parts, g.store, g.canvas, context, line.name,
+                                    clampCoord(line.x), clampCoord(line.y));
     count = static_cast<int>(i) + 1;
   }
   return count;
