@@ -10,7 +10,7 @@ namespace velm {
 
 // S bank elements.
 enum SystemVar : int {
-  kSaveControl = 0,            // SAVECTRL's value: 0 all allowed, higher values forbid more
+  kSaveControl = 0,            // SAVECTRL's value: which save, load and menu services are open
   kPlayMode = 1,               // 0 outside a story, 1 normal play, 2 recollection replay
   kLoopDucking = 2,            // ambient loop lowered under a voice: 0 none, 1..10
   kTransitionClickPolicy = 3,  // 0: a click may end a transition; 1: it may not
