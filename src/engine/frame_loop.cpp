@@ -8,6 +8,7 @@
 #include "screens/gallery.h"
 #include "screens/save_screen.h"
 #include "script/interpreter/interpreter.h"
+#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/choices.h"
 #include "text/message_window.h"
@@ -121,10 +122,10 @@ void returnToStory(Engine& e) {
   if (const ScreenOps* screen = overlayScreen(e); screen != nullptr && screen->close != nullptr) {
     screen->close(e);
   }
-  setSystemVariable(e, 15, 0);
-  if (systemVariable(e, 1) == 2) {
+  setSystemVariable(e, kTintColour, 0);
+  if (systemVariable(e, kPlayMode) == kPlayRecollection) {
     closeView(e);
-    setSystemVariable(e, 1, 0);
+    setSystemVariable(e, kPlayMode, kPlayNone);
   }
   // A choice, click map, title or gallery view gives way to the plain story.
   if (const ScreenOps* scene = sceneScreen(e); scene != nullptr && scene->close != nullptr) {

@@ -13,6 +13,7 @@
 #include "screens/screen_ops.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
+#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 
@@ -42,9 +43,9 @@ bool menuChosen(Engine& e, const char* label) { return e.platform.menuItemChosen
 // waiting for a click.
 bool endClickWait(Engine& e) {
   EngineState& s = e.state;
-  if (s.wait_kind == 0) return false;
-  if (s.wait_kind == 1) pageBreak(e);
-  s.wait_kind = 0;
+  if (s.wait_kind == kWaitNone) return false;
+  if (s.wait_kind == kWaitPageEnd) pageBreak(e);
+  s.wait_kind = kWaitNone;
   return true;
 }
 
@@ -85,7 +86,7 @@ bool mouseDown(Engine& e, int pressed) {
     return true;
   }
   s.wait_ms = 0;
-  if (settingValue(e, 63) == 0) stopVoice(e);
+  if (settingValue(e, kSettingVoicesContinue) == 0) stopVoice(e);
   // The open service screen, then the view the story shows; what neither
   // takes is the story's own click.
   for (const ScreenOps* screen : {overlayScreen(e), sceneScreen(e)}) {
@@ -110,12 +111,12 @@ Routed storyWheel(Engine& e) {
   EngineState& s = e.state;
   if (s.mouse_x >= s.screen_width || s.mouse_y >= s.screen_height) return Routed::kRefused;
   if (s.wheel_delta < 0) {
-    if (settingValue(e, 63) == 0) stopVoice(e);
+    if (settingValue(e, kSettingVoicesContinue) == 0) stopVoice(e);
     if (!endClickWait(e) && typingState(e) == 1) setTypingState(e, 2);
     return Routed::kTaken;
   }
   if (s.wheel_delta > 0 && typingState(e) == 0) {
-    if (settingValue(e, 56) != 0) {
+    if (settingValue(e, kSettingWheelOpensList) != 0) {
       openBacklogList(e);
     } else {
       openBacklogReplay(e);
@@ -127,7 +128,7 @@ Routed storyWheel(Engine& e) {
 
 bool wheelAction(Engine& e) {
   if (panelScreen(e) != nullptr) return true;
-  if (systemVariable(e, 1) == 0) return false;
+  if (systemVariable(e, kPlayMode) == 0) return false;
   for (const ScreenOps* screen : {overlayScreen(e), sceneScreen(e)}) {
     if (screen == nullptr || screen->wheel == nullptr) continue;
     const Routed r = screen->wheel(e);
@@ -138,8 +139,8 @@ bool wheelAction(Engine& e) {
 
 bool keyDown(Engine& e, int code) {
   EngineState& s = e.state;
-  if (s.dialog_open == 1) return true;  // the name entry takes every key
-  const int play_mode = systemVariable(e, 1);
+  if (s.dialog_open == kDialogName) return true;  // the name entry takes every key
+  const int play_mode = systemVariable(e, kPlayMode);
   switch (code) {
     case kKeyEscape:
       mouseDown(e, kButtonRight);
@@ -148,22 +149,22 @@ bool keyDown(Engine& e, int code) {
       mouseDown(e, kButtonLeft);
       return true;
     case kKeyBack:
-      if (play_mode == 0) return false;
+      if (play_mode == kPlayNone) return false;
       quickAction(e, kActionBacklog);
       return true;
     case kKeyW:
-      setScreenMode(e, settingValue(e, 60) == 3 ? 0 : 3);
+      setScreenMode(e, settingValue(e, kSettingScreenMode) == 3 ? 0 : 3);
       return true;
     case kKeyR:
-      if (play_mode == 0) return false;
+      if (play_mode == kPlayNone) return false;
       quickAction(e, kActionReplayVoice);
       return true;
     case kKeyA:
-      if (play_mode == 0) return false;
+      if (play_mode == kPlayNone) return false;
       quickAction(e, kActionAuto);
       return true;
     case kKeyS:
-      if (play_mode != 1) return false;
+      if (play_mode != kPlayStory) return false;
       quickAction(e, kActionQuickSave);
       return true;
     case kKeyL:
@@ -171,12 +172,12 @@ bool keyDown(Engine& e, int code) {
       return true;
     case kKeyLControl:
     case kKeyRControl:
-      if (currentLineRead(e) || settingValue(e, 65) == 2) s.skip_mode = 1;
+      if (currentLineRead(e) || settingValue(e, kSettingSkipMode) == 2) s.skip_mode = 1;
       return true;
     case kKeySpace:
-      if (play_mode == 0) return false;
+      if (play_mode == kPlayNone) return false;
       if (s.overlay_mode != kOverlayWindowHidden) {
-        if (systemVariable(e, 14) != 0) quickAction(e, kActionHideWindow);
+        if (systemVariable(e, kWindowOpen) != 0) quickAction(e, kActionHideWindow);
         return true;
       }
       if (!windowCloseRequestPending(e)) {
@@ -187,7 +188,7 @@ bool keyDown(Engine& e, int code) {
       return false;
     case kKeyUp:
     case kKeyDown:
-      if (play_mode == 0) return false;
+      if (play_mode == kPlayNone) return false;
       s.wheel_delta = code == kKeyUp ? 2 : -2;
       wheelAction(e);
       return true;
@@ -233,15 +234,15 @@ bool frameInput(Engine& e) {
     return true;
   }
   if (menuChosen(e, kMenuEndRecollection)) {
-    showPanel(e, kAskEndRecollection, 8);
+    showPanel(e, kAskEndRecollection, kDialogEndRecollection);
     return true;
   }
   if (menuChosen(e, kMenuToTitle)) {
-    showPanel(e, kAskToTitle, 3);
+    showPanel(e, kAskToTitle, kDialogToTitle);
     return true;
   }
   if (menuChosen(e, kMenuEndGame)) {
-    showPanel(e, kAskEndGame, 2);
+    showPanel(e, kAskEndGame, kDialogEndGame);
     return true;
   }
   if (menuChosen(e, kMenuStandardSize)) {
@@ -279,7 +280,7 @@ bool frameInput(Engine& e) {
 
   int before = s.mouse_buttons;
   s.mouse_buttons = p.pointerButtons();
-  setSystemVariable(e, 5, s.mouse_buttons);
+  setSystemVariable(e, kMouseButtons, s.mouse_buttons);
   int pressed = s.mouse_buttons & ~before;
   int released = before & ~s.mouse_buttons;
   if (pressed != 0 && mouseDown(e, pressed)) return true;

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "screens/save_data.h"
+#include "script/interpreter/system_variables.h"
 
 namespace velm {
 
@@ -44,9 +45,9 @@ bool readEngineConfig(Engine& e) {
   e.registry_section = load.registry_section;
   for (std::size_t i = 0; i < e.config.names.size(); ++i)
     e.interp.name_strings[i] = e.config.names[i];
-  e.vars.g[67] = load.setting_g67;
-  e.vars.g[69] = load.setting_g69;
-  e.vars.g[58] = load.setting_g58;
+  e.vars.g[kSettingWindowOpacity] = load.setting_g67;
+  e.vars.g[kSettingAutoSpeed] = load.setting_g69;
+  e.vars.g[kSettingTextSpeed] = load.setting_g58;
   return false;
 }
 

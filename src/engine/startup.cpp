@@ -9,6 +9,7 @@
 #include "debug/debug_window.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/state_names.h"
 #include "engine/system_texts.h"
 #include "graphics/compose.h"
 #include "graphics/layers.h"
@@ -21,6 +22,7 @@
 #include "script/interpreter/interpreter.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
+#include "script/interpreter/system_variables.h"
 
 namespace velm {
 
@@ -96,10 +98,10 @@ void initialiseEngine(Engine& e) {
   // Screen mode: holding the left Shift key starts windowed.
   KeyStates keys{};
   e.platform.readKeys(keys);
-  if (keys[kKeyLShift] != 0) e.vars.g[60] = 0;
-  if (e.vars.g[60] != 0) {
-    int m = e.vars.g[60];
-    e.vars.g[60] = 0;
+  if (keys[kKeyLShift] != 0) e.vars.g[kSettingScreenMode] = 0;
+  if (e.vars.g[kSettingScreenMode] != 0) {
+    int m = e.vars.g[kSettingScreenMode];
+    e.vars.g[kSettingScreenMode] = 0;
     setScreenMode(e, m);
   }
 
@@ -130,7 +132,7 @@ void initialiseEngine(Engine& e) {
   initGallery(e);
   loadPicture(e, "");
   restoreGraphics(e, false);
-  s.scene_state = 1;
+  s.scene_state = kSceneStory;
   resetVariables(e);
   initDebugWindow(e);
   loadRuleList(e, "_sprset", e.sprite_list, e.sprite_composites);

@@ -10,6 +10,7 @@
 #include "graphics/layers.h"
 #include "graphics/pixels.h"
 #include "screens/game_hooks.h"
+#include "script/interpreter/system_variables.h"
 #include "text/choices.h"
 #include "text/message_window.h"
 
@@ -99,8 +100,9 @@ bool drawSceneStack(Engine& e, PixelView target) {
 
   const int n = std::clamp(e.interp.sprite_count, 0, kSpriteSlots);
   std::array<int, 5> explicit_order{};
-  for (int k = 0; k < 5; ++k) explicit_order[static_cast<std::size_t>(k)] = sVar(e, 55 + k);
-  const std::array<int, 5> order = spriteOrder(sVar(e, 50), n, explicit_order);
+  for (int k = 0; k < 5; ++k)
+    explicit_order[static_cast<std::size_t>(k)] = sVar(e, kSpriteExplicitOrder + k);
+  const std::array<int, 5> order = spriteOrder(sVar(e, kSpriteOrder), n, explicit_order);
   // The watch-code debugging aid: sprite k blinks while watch code 21 is k + 3.
   const bool blink_off = (s.frame_count & 0x18) == 0;
   for (int k = 0; k < n; ++k) {
@@ -193,8 +195,8 @@ void startTransition(Engine& e, int t) {
     s.script_rerun = 0;
     return;
   }
-  if (e.vars.s[3] == 0 && s.skip_mode != 0) return;
-  e.vars.s[19] = 0;
+  if (e.vars.s[kTransitionClickPolicy] == 0 && s.skip_mode != 0) return;
+  e.vars.s[kTransitionClicked] = 0;
   if (s.script_rerun == 0) captureScreen(e);
   if (t == 0) {
     s.script_rerun = 1;
@@ -218,7 +220,7 @@ void startTransition(Engine& e, int t) {
     }
   }
   // S3 = 0: a click ends the transition; any other value: it does not.
-  s.effect_wait = e.vars.s[3] == 0 ? 2 : 1;
+  s.effect_wait = e.vars.s[kTransitionClickPolicy] == 0 ? 2 : 1;
 }
 
 void endTransition(Engine& e) {
@@ -229,12 +231,12 @@ void endTransition(Engine& e) {
   if (tr.capture != -1) releaseDrawable(g.canvas, tr.capture);
   tr.capture = -1;
   e.state.effect_wait = 0;
-  e.vars.s[11] = 0;
+  e.vars.s[kTransitionVariant] = 0;
 }
 
 void endTransitionByClick(Engine& e) {
   endTransition(e);
-  e.vars.s[19] = 1;
+  e.vars.s[kTransitionClicked] = 1;
 }
 
 void drawTransition(Engine& e) {
@@ -246,8 +248,8 @@ void drawTransition(Engine& e) {
   const int h = s.screen_height;
   const int x = 0;  // positions are within the picture area
   const int y = 0;
-  const TransitionFrame f =
-      stepTransition(tr.kind, tr.counter, tr.total, e.vars.s[11], s.skip_frames, w, h);
+  const TransitionFrame f = stepTransition(tr.kind, tr.counter, tr.total,
+                                           e.vars.s[kTransitionVariant], s.skip_frames, w, h);
   const PixelView target = pictureArea(e);
   Canvas& c = g.canvas;
   const int k = tr.capture;
@@ -352,11 +354,11 @@ ShakeOffset shakeOffsets(Engine& e) {
 namespace {
 
 bool objectsShown(const Engine& e) {
-  const int mode = sVar(e, 199);
+  const int mode = sVar(e, kObjectMode);
   const int scene = e.state.scene_state;
   if (mode == 0) return false;
-  if (mode == 1) return scene == 1 || scene == 2;
-  if (mode == 2) return scene == 3 || scene == 4;
+  if (mode == 1) return scene == kSceneStory || scene == kSceneChoice;
+  if (mode == 2) return scene == kSceneClickMap || scene == kSceneTitle;
   return true;
 }
 
@@ -365,7 +367,7 @@ template <typename Draw>
 void forEachObject(const Engine& e, int plane, Draw draw) {
   if (!objectsShown(e)) return;
   for (int n = 0; n < kObjectPictures; ++n) {
-    const int base = 200 + 6 * n;
+    const int base = objectVariable(n, 0);
     const int f0 = sVar(e, base);
     if (f0 <= 0 || f0 / 256 != plane) continue;
     const int picture = f0 % 256;
@@ -439,7 +441,7 @@ void restoreGraphics(Engine& e, bool full) {
   release(g.transition.mask_drawable);
   emptySlotCaches(g.bg_parts, g.sprite_bases, g.sprite_parts, c);
   releaseObjectDrawables(e);
-  if (sVar(e, 199) != 0) {
+  if (sVar(e, kObjectMode) != 0) {
     const auto& names = e.interp.object_picture_names;
     for (std::size_t i = 0; i < names.size() && i < kObjectPictures; ++i) {
       renderObjectPicture(e, static_cast<int>(i), names[i]);

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "engine/state_names.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/pixels.h"
 #include "screens/gallery.h"
+#include "script/interpreter/system_variables.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -19,8 +21,8 @@ namespace velm {
 PictureContext pictureContext(Engine& e) {
   PictureContext context;
   context.load = catalogueLoader(e.archives, e.reports);
-  context.tint = static_cast<std::uint32_t>(e.vars.s[15]);
-  context.low_memory = e.vars.g[64] != 0;
+  context.tint = static_cast<std::uint32_t>(e.vars.s[kTintColour]);
+  context.low_memory = e.vars.g[kSettingLowMemory] != 0;
   context.reports = &e.reports;
   return context;
 }
@@ -29,8 +31,8 @@ RuleLists ruleLists(const Engine& e) { return {e.sprite_list, e.background_list}
 
 namespace {
 
-// The sprite centre table S70 … S84 is read from this first index by the
-// number of sprites.
+// The sprite centre table is read from this first index by the number of
+// sprites.
 constexpr int kFirstSpriteIndex[6] = {0, 0, 1, 3, 6, 10};
 
 void report(Engine& e, const std::string& text) { reportScriptLine(e, text); }
@@ -160,13 +162,8 @@ int requestParts(Engine& e, const PictureContext& context, const std::vector<Com
   Graphics& g = e.graphics;
   for (std::size_t i = 1; i < lines.size() && i < kSpritePictures; ++i) {
     const CompositeLine& line = lines[i];
-    const int slot = requestSpritePart(g.sprite_parts, g.store, g.canvas, context, line.name);
-    pictures[i] = slot;
-    if (slot >= 0) {
-      CacheSlot& s = g.sprite_parts.slots[static_cast<std::size_t>(slot)];
-      s.x = clampCoord(line.x);
-      s.y = clampCoord(line.y);
-    }
+    pictures[i] = requestSpritePart(g.sprite_parts, g.store, g.canvas, context, line.name,
+                                    clampCoord(line.x), clampCoord(line.y));
     count = static_cast<int>(i) + 1;
   }
   return count;
@@ -182,7 +179,8 @@ void setSprites(Engine& e, int transition) {
     SpriteSlot& slot = g.sprites[static_cast<std::size_t>(i)];
     const std::string name =
         normalisePictureName(2, e.interp.sprite_names[static_cast<std::size_t>(i)]);
-    const int centre = e.vars.s[static_cast<std::size_t>(70 + kFirstSpriteIndex[n] + i)];
+    const int centre =
+        e.vars.s[static_cast<std::size_t>(kSpriteCentres + kFirstSpriteIndex[n] + i)];
     if (name.empty()) {
       slot.pictureCount = 0;
       continue;
@@ -220,7 +218,7 @@ void setSprites(Engine& e, int transition) {
     slot.pictureCount = requestParts(e, context, lines, slot.pictures, 1);
   }
   if (transition >= 0) startTransition(e, transition);
-  if (e.state.effect_wait != 0) e.state.effect_wait = 3;
+  if (e.state.effect_wait != kEffectNone) e.state.effect_wait = kEffectLayerChange;
 }
 
 void clearSprites(Engine& e, int transition) {
@@ -301,7 +299,7 @@ void setFace(Engine& e, const std::string& name, int transition) {
     }
   }
   if (transition >= 0) startTransition(e, transition);
-  if (e.state.effect_wait != 0) e.state.effect_wait = 3;
+  if (e.state.effect_wait != kEffectNone) e.state.effect_wait = kEffectLayerChange;
 }
 
 void renderObjectPicture(Engine& e, int number, const std::string& name) {

@@ -103,9 +103,14 @@ namespace {
 
 enum class CacheKind { kBgPart, kSpriteBase, kSpritePart };
 
+// Sprite-part slots are found by name and offset: a part that composites use
+// at different offsets takes one slot per offset, so that each draws where
+// its own rule line puts it.
 template <std::size_t N>
 int requestSlot(std::array<CacheSlot, N>& slots, CacheKind kind, PictureStore& store,
-                Canvas& canvas, const PictureContext& context, std::string_view name) {
+                Canvas& canvas, const PictureContext& context, std::string_view name, int x = 0,
+                int y = 0) {
+  const bool by_offset = kind == CacheKind::kSpritePart;
   for (CacheSlot& slot : slots) {
     if (slot.age > 0 && --slot.age == 0) emptySlot(slot, canvas);
   }
@@ -126,7 +131,8 @@ int requestSlot(std::array<CacheSlot, N>& slots, CacheKind kind, PictureStore& s
                   : kind == CacheKind::kSpriteBase ? kSpriteBaseAge
                                                    : kSpritePartAge;
   for (std::size_t i = 0; i < N; ++i) {
-    if (slots[i].age > 0 && slots[i].name == name) {
+    if (slots[i].age > 0 && slots[i].name == name &&
+        (!by_offset || (slots[i].x == x && slots[i].y == y))) {
       slots[i].age = age;
       return static_cast<int>(i);
     }
@@ -153,6 +159,10 @@ int requestSlot(std::array<CacheSlot, N>& slots, CacheKind kind, PictureStore& s
   slot.width = picture.width;
   slot.height = picture.height;
   slot.age = age;
+  if (by_offset) {
+    slot.x = x;
+    slot.y = y;
+  }
   return target;
 }
 
@@ -174,9 +184,9 @@ int requestSpriteBase(SpriteBaseCache& cache, PictureStore& store, Canvas& canva
 }
 
 int requestSpritePart(SpritePartCache& cache, PictureStore& store, Canvas& canvas,
-                      const PictureContext& context, std::string_view name) {
+                      const PictureContext& context, std::string_view name, int x, int y) {
   if (name.empty()) return -1;
-  return requestSlot(cache.slots, CacheKind::kSpritePart, store, canvas, context, name);
+  return requestSlot(cache.slots, CacheKind::kSpritePart, store, canvas, context, name, x, y);
 }
 
 void releaseSpriteCaches(SpriteBaseCache& bases, SpritePartCache& parts, Canvas& canvas) {

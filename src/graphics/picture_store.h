@@ -90,7 +90,8 @@ struct CacheSlot {
   int height = 0;
   int age = 0;
   // Background parts: the position relative to the picture's top-left
-  // corner. Sprite parts: the offset from the sprite. Set by the users.
+  // corner, set by the users. Sprite parts: the offset from the sprite, part
+  // of the slot's key (requestSpritePart).
   int x = 0;
   int y = 0;
 };
@@ -122,11 +123,13 @@ int requestBgPart(BgPartCache& cache, PictureStore& store, Canvas& canvas,
 // refused with -1 and changes nothing.
 int requestSpriteBase(SpriteBaseCache& cache, PictureStore& store, Canvas& canvas,
                       const PictureContext& context, std::string_view name);
-// Fails with the report "エンジンの設計ミス" and -1 when no slot is free, even
-// when the name is cached. An empty name is refused with -1 and changes
-// nothing.
+// A sprite part at offset (x, y) from its sprite: a slot holding the name at
+// that offset is a hit, and a loaded slot takes the offset, so composites
+// that use one part at different offsets each get a slot of their own. Fails
+// with the report "エンジンの設計ミス" and -1 when no slot is free, even when
+// the part is cached. An empty name is refused with -1 and changes nothing.
 int requestSpritePart(SpritePartCache& cache, PictureStore& store, Canvas& canvas,
-                      const PictureContext& context, std::string_view name);
+                      const PictureContext& context, std::string_view name, int x = 0, int y = 0);
 
 // Empties one slot: its drawable released, name and source forgotten, age 0.
 void emptySlot(CacheSlot& slot, Canvas& canvas);

@@ -8,7 +8,9 @@
 
 #include "archive/catalogue.h"
 #include "engine/engine.h"
+#include "engine/state_names.h"
 #include "script/interpreter/interpreter.h"
+#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 
 namespace velm {
@@ -21,29 +23,28 @@ constexpr std::uint64_t kMaxSoundFileBytes = 256ull << 20;
 constexpr std::uint64_t kMaxCaptureMs = 30ull * 60 * 1000;
 // A frame of the window's player counts at most this long for the mixer.
 constexpr std::int64_t kMaxAudioFrameMs = 1000;
-// S808 keeps the number of the music track, so that a saved game has it.
-constexpr int kMusicTrackVariable = 808;
 
 SoundSettings settingsOf(Engine& e) {
   const auto& g = e.vars.g;
   SoundSettings x;
-  x.master_volume = g[90];
-  x.music_volume = g[91];
-  x.voice_volume = g[92];
-  x.effect_volume = g[93];
-  x.loop_volume = g[94];
-  x.music_off = g[95];
-  x.voices_off = g[96];
-  x.effects_off = g[97];
-  x.loop_off = g[98];
-  x.second_voice_folder_off = g[59];
+  x.master_volume = g[kSettingMasterVolume];
+  x.music_volume = g[kSettingMusicVolume];
+  x.voice_volume = g[kSettingVoiceVolume];
+  x.effect_volume = g[kSettingEffectVolume];
+  x.loop_volume = g[kSettingLoopVolume];
+  x.music_off = g[kSettingMusicOff];
+  x.voices_off = g[kSettingVoicesOff];
+  x.effects_off = g[kSettingEffectsOff];
+  x.loop_off = g[kSettingLoopOff];
+  x.second_voice_folder_off = g[kSettingSecondVoiceFolderOff];
   for (int i = 0; i < kCharacterTags; ++i) {
-    x.character_voice_off[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(70 + i)];
+    x.character_voice_off[static_cast<std::size_t>(i)] =
+        g[static_cast<std::size_t>(kSettingVoiceMuted + i)];
   }
-  x.loop_ducking = e.vars.s[2];
-  x.names_changed = e.vars.s[6];
+  x.loop_ducking = e.vars.s[kLoopDucking];
+  x.names_changed = e.vars.s[kNamesChanged];
   x.window_active = e.platform.windowActive();
-  x.emergency_picture = e.state.overlay_mode == 7;
+  x.emergency_picture = e.state.overlay_mode == kOverlayEmergency;
   return x;
 }
 
@@ -91,18 +92,21 @@ SoundFiles filesOf(Engine& e) {
   return f;
 }
 
-void mirrorMusicTrack(Engine& e) { e.vars.s[kMusicTrackVariable] = e.sound.channels.music_track; }
+void mirrorMusicTrack(Engine& e) {
+  // The saved game keeps the music track in the S bank.
+  e.vars.s[kMusicTrack] = e.sound.channels.music_track;
+}
 
 }  // namespace
 
 void initSound(Engine& e) {
   SoundSettings g = settingsOf(e);
   initSound(e.sound.channels, g, configOf(e));
-  e.vars.g[90] = g.master_volume;
-  e.vars.g[91] = g.music_volume;
-  e.vars.g[92] = g.voice_volume;
-  e.vars.g[93] = g.effect_volume;
-  e.vars.g[94] = g.loop_volume;
+  e.vars.g[kSettingMasterVolume] = g.master_volume;
+  e.vars.g[kSettingMusicVolume] = g.music_volume;
+  e.vars.g[kSettingVoiceVolume] = g.voice_volume;
+  e.vars.g[kSettingEffectVolume] = g.effect_volume;
+  e.vars.g[kSettingLoopVolume] = g.loop_volume;
   mirrorMusicTrack(e);
 }
 

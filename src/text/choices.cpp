@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/state_names.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
@@ -18,6 +19,7 @@
 #include "screens/screen_ops.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/line_fields.h"
+#include "script/interpreter/system_variables.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -104,7 +106,7 @@ void showChoices(Engine& e) {
         e.text.window.set_a.windowY / 2 + (h + kPlateGap) * k - (h + kPlateGap) * c.count / 2;
     c.y2[ki] = c.y1[ki] + h;
   }
-  e.state.scene_state = 2;
+  e.state.scene_state = kSceneChoice;
 }
 
 void drawChoices(Engine& e, PixelView target) {
@@ -145,12 +147,12 @@ void choicePick(Engine& e) {
   if (k >= c.count || k >= e.interp.choice_count[static_cast<std::size_t>(d)]) return;
   e.interp.slots[0].resume_pc =
       e.interp.choice_target[static_cast<std::size_t>(d)][static_cast<std::size_t>(k)];
-  if (e.state.scene_state == 3) {
+  if (e.state.scene_state == kSceneClickMap) {
     closeClickMap(e);
   } else {
     closeChoices(e);
   }
-  e.state.scene_state = 1;
+  e.state.scene_state = kSceneStory;
 }
 
 void closeChoices(Engine& e) {
@@ -163,7 +165,7 @@ void closeChoices(Engine& e) {
 
 void showClickMap(Engine& e, const std::string& map_name) {
   ChoiceState& c = e.text.choices;
-  if (e.vars.s[1] == 1) autoSave(e);
+  if (e.vars.s[kPlayMode] == kPlayStory) autoSave(e);
   CompiledScript map;
   std::int32_t read_base = 0;
   if (fetchCompiledScript(e, "_MAP", 1, map, read_base)) return;
@@ -200,7 +202,7 @@ void showClickMap(Engine& e, const std::string& map_name) {
   }
   c.map_base = archivePicture(e, base_name);
   c.map_lit = archivePicture(e, lit_name);
-  e.state.scene_state = 3;
+  e.state.scene_state = kSceneClickMap;
 }
 
 void drawClickMapBase(Engine& e, PixelView target) {

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/state_names.h"
 #include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/layers.h"
@@ -20,6 +21,7 @@
 #include "screens/save_screen.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
+#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 
 namespace velm {
@@ -27,13 +29,13 @@ namespace velm {
 namespace {
 
 constexpr int kQuickLoadSlot = 81;
-constexpr int kPanelEndGame = 2;
-constexpr int kPanelEndRecollection = 8;
+// Flag F27: the game-hook button may be hovered.
+constexpr int kGameHookButtonFlag = 27;
 constexpr const char* kPanicFile = "PANIC.BMP";
 // A panic picture larger than this is not a picture the engine shows.
 constexpr std::uint64_t kPanicFileLimit = 256ull << 20;
 
-int& s14(Engine& e) { return e.vars.s[14]; }
+int& windowOpen(Engine& e) { return e.vars.s[kWindowOpen]; }
 
 Image emptyImage() { return Image{}; }
 
@@ -87,14 +89,14 @@ TypingContext typingContextOf(Engine& e) {
   ctx.overlay_mode = e.state.overlay_mode;
   ctx.skip_mode = e.state.skip_mode;
   ctx.auto_mode = e.state.auto_mode;
-  ctx.auto_speed = settingValue(e, 69);
+  ctx.auto_speed = settingValue(e, kSettingAutoSpeed);
   ctx.chars_per_frame = e.text.window.chars_per_frame;
   ctx.line_already_read = e.interp.line_already_read != 0;
-  ctx.read_colouring = settingValue(e, 54) == 0;
+  ctx.read_colouring = settingValue(e, kSettingNoReadTint) == 0;
   ctx.current_text = std::move(e.interp.current_text);
   e.interp.current_text.clear();
   ctx.auto_countdown = e.state.auto_countdown;
-  ctx.window_open = s14(e);
+  ctx.window_open = windowOpen(e);
   ctx.window_open_request = e.interp.window_open_request;
   ctx.window_fade_style = e.text.window.window_fade_style;
   ctx.name_state = e.interp.name_state;
@@ -105,7 +107,7 @@ TypingContext typingContextOf(Engine& e) {
 void applyTypingContext(Engine& e, TypingContext& ctx) {
   e.interp.current_text = std::move(ctx.current_text);
   e.state.auto_countdown = ctx.auto_countdown;
-  s14(e) = ctx.window_open;
+  windowOpen(e) = ctx.window_open;
   e.interp.window_open_request = ctx.window_open_request;
   e.text.window.window_fade_style = ctx.window_fade_style;
   e.interp.name_state = ctx.name_state;
@@ -113,20 +115,21 @@ void applyTypingContext(Engine& e, TypingContext& ctx) {
   e.interp.typing_state = e.text.page.typing_state;
 }
 
+// Quick buttons are numbered by the quick action they run.
 bool buttonHoverAllowed(Engine& e, int n) {
-  const int s0 = systemVariable(e, 0);
-  const int play_mode = systemVariable(e, 1);
+  const int s0 = systemVariable(e, kSaveControl);
+  const int play_mode = systemVariable(e, kPlayMode);
   switch (n) {
-    case 1:
-      return settingValue(e, 65) != 0 || e.interp.line_already_read == 1;
-    case 5:
-    case 7:
-      return s0 != 2 && play_mode == 1;
-    case 6:
-    case 8:
+    case kActionSkip:
+      return settingValue(e, kSettingSkipMode) != 0 || e.interp.line_already_read == 1;
+    case kActionQuickSave:
+    case kActionSaveScreen:
+      return s0 != 2 && play_mode == kPlayStory;
+    case kActionQuickLoad:
+    case kActionLoadScreen:
       return s0 == 0;
-    case 11:
-      return flagBit(e.vars.f, 27);
+    case kActionGameHook:
+      return flagBit(e.vars.f, kGameHookButtonFlag);
     default:
       return true;
   }
@@ -135,7 +138,7 @@ bool buttonHoverAllowed(Engine& e, int n) {
 void skipAction(Engine& e) {
   EngineState& s = e.state;
   const bool read = e.interp.line_already_read != 0;
-  switch (settingValue(e, 65)) {
+  switch (settingValue(e, kSettingSkipMode)) {
     case 0:
       s.skip_mode = read ? (s.skip_mode == 0 ? 1 : 0) : 0;
       s.skip_requested = 0;
@@ -164,20 +167,20 @@ void autoAction(Engine& e) {
     if (e.interp.typing_state == 1) e.interp.typing_state = 2;
     return;
   }
-  const int a = autoFactor(settingValue(e, 69));
+  const int a = autoFactor(settingValue(e, kSettingAutoSpeed));
   s.auto_mode = a;
-  if (s.wait_kind != 0) s.auto_countdown = (10 / 15 + 5) * (a + 1);
+  if (s.wait_kind != kWaitNone) s.auto_countdown = (10 / 15 + 5) * (a + 1);
 }
 
 void panicAction(Engine& e) {
   finishTyping(e);
-  e.state.overlay_mode = 7;
+  e.state.overlay_mode = kOverlayEmergency;
   std::string path = resolvePathIgnoringCase(joinPath(e.game_dir, kPanicFile));
   std::optional<Bytes> file = readFile(path, kPanicFileLimit);
   std::optional<Image> picture;
   if (file) picture = decodeBmp(file->data(), file->size());
   if (!picture) {
-    e.state.overlay_mode = 0;
+    e.state.overlay_mode = kOverlayNone;
     return;
   }
   e.text.window.panic_picture = std::move(*picture);
@@ -188,8 +191,9 @@ void panicAction(Engine& e) {
 // ------------------------------------------------------------ set-up
 
 void recomputeTypingSpeed(Engine& e) {
-  e.text.window.chars_per_frame = charsPerFrame(
-      settingValue(e, 58), configControlEnabled(e.config.controls, 3), settingValue(e, 61));
+  e.text.window.chars_per_frame =
+      charsPerFrame(settingValue(e, kSettingTextSpeed), configControlEnabled(e.config.controls, 3),
+                    settingValue(e, kSettingTextSpeedSwitch));
 }
 
 void variablesResetHook(Engine& e) { recomputeTypingSpeed(e); }
@@ -254,12 +258,12 @@ void initMessageWindow(Engine& e) {
   }
   layoutWindow(e);
   pageBreak(e);
-  if (systemVariable(e, 990) != 0) setWindowStyle(e, systemVariable(e, 990));
+  if (systemVariable(e, kWindowStyle) != 0) setWindowStyle(e, systemVariable(e, kWindowStyle));
   recomputeTypingSpeed(e);
 }
 
 void setWindowStyle(Engine& e, int style) {
-  setSystemVariable(e, 990, style);
+  setSystemVariable(e, kWindowStyle, style);
   // The picture replaces the window picture as it is, without a size check.
   e.text.window.window_picture = archivePicture(e, style != 0 ? "sys_tw2" : "sys_tw");
 }
@@ -270,7 +274,7 @@ void renderGlyphCache(Engine& e) {
   FontChoice font;
   font.name = e.font_name;
   font.size = e.font_size;
-  font.bold = settingValue(e, 52) != 0;
+  font.bold = settingValue(e, kSettingBoldFont) != 0;
   font.dpi = e.platform.dotsPerInchX();
   AtlasBuildOptions options;
   options.cache_dir = defaultAtlasCacheDir();
@@ -391,7 +395,7 @@ void setSpeakerName(Engine& e, const std::string& name, int colour) {
 WindowAlphas stepWindowFade(Engine& e) {
   MessageWindow& w = e.text.window;
   const int step = w.window_fade_style == 2 ? 20 : 50;
-  const int cap = std::clamp(settingValue(e, 67), 0, 255);
+  const int cap = std::clamp(settingValue(e, kSettingWindowOpacity), 0, 255);
   int& open = e.interp.window_open_request;
   int& close = e.interp.window_close_request;
   WindowAlphas a;
@@ -401,7 +405,7 @@ WindowAlphas stepWindowFade(Engine& e) {
     ++open;
     if (open * step > 255) {
       open = 0;
-      s14(e) = 1;
+      windowOpen(e) = 1;
     }
   } else if (close > 0) {
     a.text = std::max(255 - step * close, 0);
@@ -409,9 +413,9 @@ WindowAlphas stepWindowFade(Engine& e) {
     ++close;
     if (close * step > 255) {
       close = 0;
-      s14(e) = 0;
+      windowOpen(e) = 0;
     }
-  } else if (s14(e) == 1) {
+  } else if (windowOpen(e) == 1) {
     a.text = 255;
     a.window = cap;
   }
@@ -431,7 +435,7 @@ void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alp
   MessageWindow& w = e.text.window;
   const WindowLayout& l = w.layout;
   const NamePlateLayout& np = e.config.name_plate;
-  if (s14(e) == 1 && e.interp.name_state != 0) {
+  if (windowOpen(e) == 1 && e.interp.name_state != 0) {
     if (np.nameWithoutPlate != 0) {
       drawPicture(target, l.windowX + np.nameTextX, l.windowY + np.nameTextY, w.name_text,
                   alphas.text, true);
@@ -463,7 +467,10 @@ void drawClickWaitIcon(Engine& e, PixelView target) {
   MessageWindow& w = e.text.window;
   const ClickWaitIcon& icon = e.config.click_wait;
   const EngineState& s = e.state;
-  if (s.overlay_mode != 0 || s.scene_state != 1 || s.wait_kind == 0 || s.skip_mode != 0) return;
+  if (s.overlay_mode != kOverlayNone || s.scene_state != kSceneStory || s.wait_kind == kWaitNone ||
+      s.skip_mode != 0) {
+    return;
+  }
   if (icon.clickWaitCells == 0 || !hasPicture(w.click_wait)) return;
   const int cells = icon.clickWaitCells;
   if (++w.click_wait_frames >= icon.clickWaitDelay) {
@@ -494,7 +501,10 @@ void windowButtonsRefresh(Engine& e) {
     w.buttons[1].state = 2;
   }
   if (w.buttons[4].state >= 0 && s.auto_mode != 0) w.buttons[4].state = 2;
-  if ((s.scene_state != 1 && s.scene_state != 2) || s.effect_wait != 0) return;
+  if ((s.scene_state != kSceneStory && s.scene_state != kSceneChoice) ||
+      s.effect_wait != kEffectNone) {
+    return;
+  }
   int mx = s.mouse_x;
   int my = s.mouse_y;
   if (e.config.buttons.button_origin == 0) {
@@ -518,8 +528,8 @@ void windowButtonsRefresh(Engine& e) {
 bool clickButton(Engine& e) {
   MessageWindow& w = e.text.window;
   const EngineState& s = e.state;
-  if (s.scene_state != 1 && s.scene_state != 2) return false;
-  if (s.effect_wait == 1 || s14(e) != 1) return false;
+  if (s.scene_state != kSceneStory && s.scene_state != kSceneChoice) return false;
+  if (s.effect_wait == kEffectUnskippable || windowOpen(e) != 1) return false;
   const int n = w.hovered_button;
   if (n < 1 || n > kQuickButtonCount) return false;
   QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
@@ -536,14 +546,14 @@ void requestWindowOpen(Engine& e) {
   // Only a window the player hid opens again: one the script had closed
   // stays closed under the hiding.
   MessageWindow& w = e.text.window;
-  if (w.hidden_open && s14(e) == 0) e.interp.window_open_request = 1;
+  if (w.hidden_open && windowOpen(e) == 0) e.interp.window_open_request = 1;
   w.hidden_open = false;
 }
 
 void snapshotMessageWindow(Engine& e, PixelView dst) {
   const MessageWindow& mw = e.text.window;
   const WindowLayout& l = mw.layout;
-  if (s14(e) != 0) {
+  if (windowOpen(e) != 0) {
     alphaComposite(dst, l.windowX, l.windowY, viewOf(mw.window_picture));
     alphaComposite(dst, l.windowX + l.textX, l.windowY + l.textY, viewOf(e.text.page.text_image));
   }
@@ -567,21 +577,25 @@ void releaseEmergencyPicture(Engine& e) { e.text.window.panic_picture = Image{};
 
 void quickAction(Engine& e, int action) {
   EngineState& s = e.state;
-  if (s.overlay_mode != 0 || s.scene_state == 0 || s.scene_state >= 5) return;
-  const int s0 = systemVariable(e, 0);
-  const int play_mode = systemVariable(e, 1);
-  switch (action) {
+  if (s.overlay_mode != kOverlayNone || s.scene_state == kSceneStopped ||
+      s.scene_state >= kSceneGallery) {
+    return;
+  }
+  const int s0 = systemVariable(e, kSaveControl);
+  const int play_mode = systemVariable(e, kPlayMode);
+  // The numbers between the quit action and the emergency picture quit too.
+  switch (action > kActionQuit && action < kActionEmergency ? kActionQuit : action) {
     case kActionSkip:
       skipAction(e);
       break;
     case kActionHideWindow:
-      if (s14(e) == 1) {
+      if (windowOpen(e) == 1) {
         e.interp.window_close_request = 1;
         e.text.window.hidden_open = true;
       }
       finishTyping(e);
       e.text.window.window_fade_style = 2;
-      s.overlay_mode = 1;
+      s.overlay_mode = kOverlayWindowHidden;
       break;
     case kActionBacklog:
       finishTyping(e);
@@ -591,10 +605,10 @@ void quickAction(Engine& e, int action) {
       autoAction(e);
       break;
     case kActionQuickSave:
-      if (s0 == 0 && play_mode == 1) {
+      if (s0 == 0 && play_mode == kPlayStory) {
         finishTyping(e);
         quickSave(e);
-        showPanel(e, kNoticeSaved, 6);
+        showPanel(e, kNoticeSaved, kDialogSavedNotice);
       }
       break;
     case kActionQuickLoad:
@@ -619,14 +633,11 @@ void quickAction(Engine& e, int action) {
     case kActionGameHook:
       finishTyping(e);
       break;
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      if (play_mode == 2) {
-        showPanel(e, kAskEndRecollection, kPanelEndRecollection);
+    case kActionQuit:
+      if (play_mode == kPlayRecollection) {
+        showPanel(e, kAskEndRecollection, kDialogEndRecollection);
       } else {
-        showPanel(e, kAskEndGame, kPanelEndGame);
+        showPanel(e, kAskEndGame, kDialogEndGame);
       }
       break;
     case kActionEmergency:

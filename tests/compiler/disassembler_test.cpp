@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script/compiler/command_table.h"
 #include "script/compiler/compiled_image.h"
 #include "script/compiler/compiler.h"
 
@@ -51,6 +52,61 @@ TEST(Disassembler, DecodesOperands) {
   for (const Case& c : cases) {
     std::string text = listing({c.source});
     EXPECT_NE(text.find("0x0000  L0  " + c.record + "\n"), std::string::npos) << text;
+  }
+}
+
+// Every command of the table compiles to its row's opcode, and the listing
+// names that record by the command's first keyword.
+TEST(Disassembler, NamesEveryCommandByItsKeyword) {
+  auto argumentsFor = [](CommandLayout layout) -> std::string {
+    switch (layout) {
+      case CommandLayout::kNone:
+      case CommandLayout::kUntil:
+      case CommandLayout::kTwSet:
+        return "";
+      case CommandLayout::kIf:
+        return "V1=1 @STOP";
+      case CommandLayout::kLoop:
+        return "V1=1";
+      case CommandLayout::kShake:
+      case CommandLayout::kObjPack:
+      case CommandLayout::kObj:
+        return "1,2,3";
+      case CommandLayout::kBring:
+        return "FAST,1";
+      case CommandLayout::kWatch:
+      case CommandLayout::kObjectMode:
+        return "ON";
+      case CommandLayout::kObjLoad:
+        return "V1,A";
+      case CommandLayout::kObjSet:
+        return "1,ON";
+      case CommandLayout::kS16:
+      case CommandLayout::kU8:
+      case CommandLayout::kU8Text:
+      case CommandLayout::kTransition:
+        return "1";
+      default:
+        return "A";
+    }
+  };
+  for (const CommandRow& row : kCommandTable) {
+    std::string primary;
+    for (const CommandRow& other : kCommandTable) {
+      if (other.opcode == row.opcode) {
+        primary = std::string(other.keyword);
+        break;
+      }
+    }
+    if (primary.ends_with(' ')) primary.pop_back();
+    std::string keyword(row.keyword);
+    if (!keyword.ends_with(' ')) keyword += ' ';
+    const std::string source = "@" + keyword + argumentsFor(row.layout);
+    CompiledScript s = compileSource({source}, {}, {}).script;
+    ASSERT_GE(s.code.size(), 4u) << source;
+    EXPECT_EQ(s.code[3], static_cast<std::uint8_t>(row.opcode)) << source;
+    EXPECT_EQ(opcodeName(s.code[3]), primary) << source;
+    EXPECT_NE(disassembleCode(s).find("0x0000  L0  " + primary), std::string::npos) << source;
   }
 }
 

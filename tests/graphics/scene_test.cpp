@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "graphics/layers.h"
 #include "graphics/picture_sheets.h"
+#include "script/interpreter/system_variables.h"
 #include "script_run/script_test_util.h"
 
 namespace velm {
@@ -79,6 +80,7 @@ struct Scene : ScriptRun {
     game.pictures["WIDE3"] = picture(400, 60, kWhite);
     game.pictures["FACE_B"] = picture(30, 30, kCyan);
     game.pictures["DOT"] = picture(8, 8, kCyan);
+    game.pictures["EYE"] = picture(6, 6, kMagenta);
     game.scripts["_sprset"] =
         "#RULE_SPR\n#HERO\nHERO_B,-20\nHERO_P,10,5\n#HERO0\nHERO_B\n"
         "#W0\nWIDE0\n#W1\nWIDE1\n#W2\nWIDE2\n#W3\nWIDE3\n#FACE\nFACE_B\n";
@@ -290,6 +292,34 @@ TEST(Scene, FaceStandsOnTheWindowAndIndentsTheText) {
   t.run.runFrames(1);
   EXPECT_EQ(pixel(e, 5, 425), kBlack);
   EXPECT_EQ(e.text.page.indent, 30);
+}
+
+TEST(Scene, SharedPartsStayAtTheirOwnOffsets) {
+  // Two sprites and a face use the part EYE at three offsets; the face comes
+  // last. Each draws the part where its own rule line puts it.
+  const std::string rules =
+      "#SA\nHERO_B\nEYE,5,10\n#SB\nHERO_B\nEYE,25,60\n#FE\nFACE_B\nEYE,12,3\n";
+  Scene t("shared_parts");
+  t.game.scripts["_sprset"] += rules;
+  t.game.config.window_a.windowY = 300;
+  t.game.config.window_a.windowHeight = 150;
+  ASSERT_TRUE(t.start("@BG white,0\n@SPR sa,sb,0\n@FACE fe,0\n@STOP\n"));
+  Engine& e = t.e();
+  e.vars.s[kWindowOpen] = 1;  // the face shows with the window
+  t.run.runFrames(3);
+  // Sprite bases at x 100 and 500, y 380; the face at 0, 420.
+  EXPECT_EQ(pixel(e, 100 + 5, 380 + 10), kMagenta);
+  EXPECT_EQ(pixel(e, 100 + 12, 380 + 3), kYellow);  // not at the face's offset
+  EXPECT_EQ(pixel(e, 500 + 25, 380 + 60), kMagenta);
+  EXPECT_EQ(pixel(e, 500 + 12, 380 + 3), kYellow);
+  EXPECT_EQ(pixel(e, 0 + 12, 420 + 3), kMagenta);
+  EXPECT_EQ(pixel(e, 0 + 5, 420 + 10), kCyan);
+  // A part used at the same offset shares its slot.
+  Scene same("same_offset");
+  same.game.scripts["_sprset"] += rules;
+  ASSERT_TRUE(same.go("@SPR sa,sa,0\n@STOP\n"));
+  EXPECT_EQ(same.g().sprites[0].pictures[1], same.g().sprites[1].pictures[1]);
+  EXPECT_EQ(pixel(same.e(), 500 + 5, 380 + 10), kMagenta);
 }
 
 TEST(Scene, FaceTakesASpritesBaseSlot) {

@@ -790,7 +790,7 @@ struct Compiler {
           u8(static_cast<std::uint32_t>(number(0)));
           u8(static_cast<std::uint32_t>(s));
         } else {
-          u8(static_cast<std::uint32_t>(row.opcode) + 1);
+          op(row.opcode == Opcode::kObjSetState ? Opcode::kObjSetValues : Opcode::kObjAnimValues);
           u8(static_cast<std::uint32_t>(number(0)));
           u16(commandVariable(state));
           u16(commandVariable(param(2)));

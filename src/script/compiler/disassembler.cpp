@@ -8,20 +8,153 @@
 namespace velm {
 
 std::string_view opcodeName(std::uint8_t opcode) {
-  static constexpr std::array<std::string_view, 75> kNames = {
-      "NOP",      "TEXT",     "COMMENT",   "EMPTY",       "PAGE_WAIT", "CLICK_WAIT", "ASSIGN",
-      "LABEL",    "BLOCK",    "BLOCK_END", "OPTION",      "",          "NAME",       "SPEAKER",
-      "UNKNOWN",  "",         "BG",        "BGKEEP",      "SPR",       "CLRS",       "CV",
-      "SE",       "SELOOP",   "SEOFF",     "XFADE",       "MUSIC",     "JMP",        "CALL",
-      "GO",       "IF",       "ELSE",      "END",         "STOP",      "SELECT",     "CLICKMAP",
-      "SHAKE",    "WIN_OPEN", "WIN_CLOSE", "SLEEP",       "UNTIL",     "GAMEINIT",   "LOOP",
-      "SWITCH",   "BRING",    "TITLE",     "SAVECTRL",    "MASK",      "MAP",        "DBG_MODE",
-      "GAMECLR",  "EXITGAME", "LOAD",      "WHIPPER",     "SETNAME",   "CONFIG",     "VIEWER",
-      "OVR",      "WATCH",    "OBJECT",    "OBJ_LOAD",    "OBJ_SET",   "OBJ_SET",    "OBJ_PACK",
-      "OBJ_ANIM", "OBJ_ANIM", "ANIM",      "MAINTENANCE", "BREAK",     "MAKE_MASK",  "TW_SET",
-      "WEB",      "FACE",     "VSYNC",     "OBJ",         "TW_FRAME",
-  };
-  if (opcode < kNames.size() && !kNames[opcode].empty()) return kNames[opcode];
+  // No default: the compiler warns when an opcode has no name here.
+  switch (static_cast<Opcode>(opcode)) {
+    case Opcode::kNop:
+      return "NOP";
+    case Opcode::kText:
+      return "TEXT";
+    case Opcode::kComment:
+      return "COMMENT";
+    case Opcode::kEmptyLine:
+      return "EMPTY";
+    case Opcode::kPageWait:
+      return "PAGE_WAIT";
+    case Opcode::kClickWait:
+      return "CLICK_WAIT";
+    case Opcode::kAssign:
+      return "ASSIGN";
+    case Opcode::kLabel:
+      return "LABEL";
+    case Opcode::kBlockOpen:
+      return "BLOCK";
+    case Opcode::kBlockClose:
+      return "BLOCK_END";
+    case Opcode::kOption:
+      return "OPTION";
+    case Opcode::kPlayerName:
+      return "NAME";
+    case Opcode::kSpeaker:
+      return "SPEAKER";
+    case Opcode::kUnknown:
+      return "UNKNOWN";
+    case Opcode::kBg:
+      return "BG";
+    case Opcode::kBgKeep:
+      return "BGKEEP";
+    case Opcode::kSpr:
+      return "SPR";
+    case Opcode::kClearSprites:
+      return "CLRS";
+    case Opcode::kVoice:
+      return "CV";
+    case Opcode::kSound:
+      return "SE";
+    case Opcode::kSoundLoop:
+      return "SELOOP";
+    case Opcode::kSoundOff:
+      return "SEOFF";
+    case Opcode::kCrossFade:
+      return "XFADE";
+    case Opcode::kMusic:
+      return "MUSIC";
+    case Opcode::kJump:
+      return "JMP";
+    case Opcode::kCall:
+      return "CALL";
+    case Opcode::kGo:
+      return "GO";
+    case Opcode::kIf:
+      return "IF";
+    case Opcode::kElse:
+      return "ELSE";
+    case Opcode::kEnd:
+      return "END";
+    case Opcode::kStop:
+      return "STOP";
+    case Opcode::kSelect:
+      return "SELECT";
+    case Opcode::kClickMap:
+      return "CLICKMAP";
+    case Opcode::kShake:
+      return "SHAKE";
+    case Opcode::kWinOpen:
+      return "WIN_OPEN";
+    case Opcode::kWinClose:
+      return "WIN_CLOSE";
+    case Opcode::kSleep:
+      return "SLEEP";
+    case Opcode::kUntil:
+      return "UNTIL";
+    case Opcode::kGameInit:
+      return "GAMEINIT";
+    case Opcode::kLoop:
+      return "LOOP";
+    case Opcode::kSwitch:
+      return "SWITCH";
+    case Opcode::kBring:
+      return "BRING";
+    case Opcode::kTitle:
+      return "TITLE";
+    case Opcode::kSaveCtrl:
+      return "SAVECTRL";
+    case Opcode::kMask:
+      return "MASK";
+    case Opcode::kMap:
+      return "MAP";
+    case Opcode::kDebugMode:
+      return "DBG_MODE";
+    case Opcode::kGameClear:
+      return "GAMECLR";
+    case Opcode::kExitGame:
+      return "EXITGAME";
+    case Opcode::kLoad:
+      return "LOAD";
+    case Opcode::kWhipper:
+      return "WHIPPER";
+    case Opcode::kSetName:
+      return "SETNAME";
+    case Opcode::kConfig:
+      return "CONFIG";
+    case Opcode::kViewer:
+      return "VIEWER";
+    case Opcode::kOverlay:
+      return "OVR";
+    case Opcode::kWatch:
+      return "WATCH";
+    case Opcode::kObject:
+      return "OBJECT";
+    case Opcode::kObjLoad:
+      return "OBJ_LOAD";
+    case Opcode::kObjSetState:
+    case Opcode::kObjSetValues:
+      return "OBJ_SET";
+    case Opcode::kObjPack:
+      return "OBJ_PACK";
+    case Opcode::kObjAnimState:
+    case Opcode::kObjAnimValues:
+      return "OBJ_ANIM";
+    case Opcode::kAnim:
+      return "ANIM";
+    case Opcode::kMaintenance:
+      return "MAINTENANCE";
+    case Opcode::kBreak:
+      return "BREAK";
+    case Opcode::kMakeMask:
+      return "MAKE_MASK";
+    case Opcode::kTwSetNone:
+      return "TW_SET";
+    case Opcode::kWeb:
+      return "WEB";
+    case Opcode::kFace:
+      return "FACE";
+    case Opcode::kVsync:
+      return "VSYNC";
+    case Opcode::kObj:
+      return "OBJ";
+    case Opcode::kTextWindow:
+      return "TW_FRAME";
+  }
   return "OP?";
 }
 

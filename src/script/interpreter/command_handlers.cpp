@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_glue.h"
+#include "engine/state_names.h"
 #include "engine/system_texts.h"
 #include "graphics/compose.h"
 #include "graphics/layers.h"
@@ -21,34 +22,31 @@
 #include "script/interpreter/script_reader.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
+#include "script/interpreter/system_variables.h"
+#include "script/opcodes.h"
 
 namespace velm {
 
 namespace {
 
-constexpr int kObjectBase = 200;  // S200 + 6n: object records
-constexpr int kObjectFields = 6;
-constexpr int kAnimBase = 400;  // S400 + 20n: animation entries
-constexpr int kAnimFields = 20;
-constexpr int kObjectMode = 199;  // S199
 constexpr int kPackMaxPairs = 8;
 
 void textLine(Engine& e, ScriptReader& r) {
   Interpreter& in = e.interp;
   std::string text = r.string(in.slots[0].strings);
   in.current_text = substituteNames(e, text);
-  e.vars.s[802] = static_cast<std::int32_t>(r.limit);
+  e.vars.s[kRecordPc] = static_cast<std::int32_t>(r.limit);
   if (in.read_base < 0) {
     in.line_already_read = 1;
   } else {
     const std::int64_t b = static_cast<std::int64_t>(in.read_base) + in.slots[0].line_index;
-    const int g65 = e.vars.g[65];
+    const int skip_setting = e.vars.g[kSettingSkipMode];
     if (readTextBit(in, b)) {
       in.line_already_read = 1;
-      if (g65 == 1) e.state.skip_mode = e.state.skip_requested;
+      if (skip_setting == 1) e.state.skip_mode = e.state.skip_requested;
     } else {
       in.line_already_read = 0;
-      if (g65 < 2) e.state.skip_mode = 0;
+      if (skip_setting < 2) e.state.skip_mode = 0;
     }
     if (in.line_already_read != in.line_already_read_prev) {
       windowButtonsRefresh(e);
@@ -59,20 +57,22 @@ void textLine(Engine& e, ScriptReader& r) {
           static_cast<std::uint8_t>(1u << (b % 8));
     }
   }
-  e.vars.s[809] = in.line_already_read;
+  e.vars.s[kLineAlreadyRead] = in.line_already_read;
 }
 
-// Picture commands BG/GRA (16) and BGKEEP (17).
-CommandResult background(Engine& e, ScriptReader& r, int opcode) {
+// Picture commands BG/GRA and BGKEEP.
+CommandResult background(Engine& e, ScriptReader& r, Opcode opcode) {
   Interpreter& in = e.interp;
   in.name_state = 0;
   in.shown_name.clear();
   int t = r.u8();
   std::string name = r.string(in.slots[0].strings);
-  if (e.vars.g[62] != 0 && t != 0 && e.vars.s[3] == 0) t = 4;
-  if (opcode == 16) {
+  if (e.vars.g[kSettingTransitionsOff] != 0 && t != 0 && e.vars.s[kTransitionClickPolicy] == 0) {
+    t = 4;
+  }
+  if (opcode == Opcode::kBg) {
     clearSprites(e, 0);
-    if (t > 1) e.vars.s[14] = 0;
+    if (t > 1) e.vars.s[kWindowOpen] = 0;
   }
   setBackground(e, name, t);
   return t != 0 ? CommandResult::kYield : CommandResult::kContinue;
@@ -114,7 +114,7 @@ void shake(Engine& e, ScriptReader& r) {
   if (period == 0) period = 2;
   in.shake_timer = period;
   in.shake_period = period;
-  e.state.effect_wait = 1;
+  e.state.effect_wait = kEffectUnskippable;
 }
 
 bool objectOk(Engine& e, std::int32_t n, int count) {
@@ -124,24 +124,24 @@ bool objectOk(Engine& e, std::int32_t n, int count) {
 }
 
 std::int32_t& objectField(Engine& e, int n, int field) {
-  return e.vars.s[static_cast<std::size_t>(kObjectBase + kObjectFields * n + field)];
+  return e.vars.s[static_cast<std::size_t>(objectVariable(n, field))];
 }
 
 std::int32_t& animField(Engine& e, int n, int field) {
-  return e.vars.s[static_cast<std::size_t>(kAnimBase + kAnimFields * n + field)];
+  return e.vars.s[static_cast<std::size_t>(objectAnimVariable(n, field))];
 }
 
-void objectCommand(Engine& e, ScriptReader& r, int opcode) {
+void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
   Interpreter& in = e.interp;
   const ReportSink sink = reportSinkFor(e);
   switch (opcode) {
-    case 58: {  // OBJECT
+    case Opcode::kObject: {
       int v = r.u8();
       if (v < 2) e.state.script_rerun = 1;
       if (v > 2) {
         in.object_picture_names.clear();
         releaseObjectDrawables(e);
-        for (int i = kObjectBase; i < kObjectBase + kObjectFields * kObjectCount; ++i) {
+        for (int i = kObjectTable; i < objectVariable(kObjectCount, 0); ++i) {
           e.vars.s[static_cast<std::size_t>(i)] = 0;
         }
         e.vars.s[kObjectMode] = 0;
@@ -150,7 +150,7 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       }
       break;
     }
-    case 59: {  // OBJ_LOAD
+    case Opcode::kObjLoad: {
       std::int32_t n = readOperand(e.vars, r.u16(), sink);
       std::string name;
       r.stringPresent(in.slots[0].strings, name);
@@ -175,7 +175,7 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       objectField(e, n, 5) = 0;
       break;
     }
-    case 60: {  // OBJ_SET plane
+    case Opcode::kObjSetState: {  // the plane
       int n = r.u8();
       int state = r.u8();
       if (r.failed || !objectOk(e, n, kObjectCount)) return;
@@ -183,7 +183,7 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       f0 = state * 256 + (f0 & 0xFF);
       break;
     }
-    case 61: {  // OBJ_SET position
+    case Opcode::kObjSetValues: {  // the position
       int n = r.u8();
       std::uint16_t xc = r.u16();
       std::uint16_t yc = r.u16();
@@ -192,7 +192,7 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       objectField(e, n, 2) = readOperand(e.vars, yc, sink);
       break;
     }
-    case 73: {  // OBJ
+    case Opcode::kObj: {
       int count = r.u8();
       std::uint16_t first = r.u16();
       if (r.failed) return;
@@ -205,14 +205,14 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       }
       break;
     }
-    case 63: {  // OBJ_ANIM state
+    case Opcode::kObjAnimState: {
       int n = r.u8();
       int state = r.u8();
       if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
       animField(e, n, 0) = state;
       break;
     }
-    case 64: {  // OBJ_ANIM values
+    case Opcode::kObjAnimValues: {
       int n = r.u8();
       std::uint16_t a = r.u16();
       std::uint16_t b = r.u16();
@@ -222,7 +222,7 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
       animField(e, n, 2) = readOperand(e.vars, b, sink);
       break;
     }
-    case 62: {  // OBJ_PACK: pairs of two signed 16-bit values, as the compiler writes them
+    case Opcode::kObjPack: {  // pairs of two signed 16-bit values, as the compiler writes them
       int n = r.u8();
       int c = r.u8();
       if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
@@ -246,28 +246,28 @@ void objectCommand(Engine& e, ScriptReader& r, int opcode) {
 
 }  // namespace
 
-CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
+CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
   Interpreter& in = e.interp;
   EngineState& s = e.state;
   const auto& strings = in.slots[0].strings;
   switch (opcode) {
-    case 1:
+    case Opcode::kText:
       textLine(e, r);
       return CommandResult::kYield;
-    case 4:
-      s.wait_kind = 1;
+    case Opcode::kPageWait:
+      s.wait_kind = kWaitPageEnd;
       return CommandResult::kYield;
-    case 5:
-      s.wait_kind = 2;
+    case Opcode::kClickWait:
+      s.wait_kind = kWaitClick;
       if (s.auto_mode != 0) s.auto_countdown = (20 / 15 + 5) * (s.auto_mode + 1);
       return CommandResult::kYield;
-    case 6:
+    case Opcode::kAssign:
       evaluate(e.vars, r.span(), r.pc, EvalMode::kAssignment, reportSinkFor(e));
       return CommandResult::kContinue;
-    case 12:
-    case 13: {
+    case Opcode::kPlayerName:
+    case Opcode::kSpeaker: {
       std::string name;
-      if (opcode == 12) {
+      if (opcode == Opcode::kPlayerName) {
         int n = r.u8();
         if (n >= 0 && n < static_cast<int>(in.name_strings.size())) {
           name = in.name_strings[static_cast<std::size_t>(n)];
@@ -279,32 +279,32 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
       in.speaker_name = name;
       return CommandResult::kContinue;
     }
-    case 16:
-    case 17:
+    case Opcode::kBg:
+    case Opcode::kBgKeep:
       return background(e, r, opcode);
-    case 18:
+    case Opcode::kSpr:
       sprites(e, r);
       return CommandResult::kContinue;
-    case 19:
+    case Opcode::kClearSprites:
       clearSprites(e, r.u8());
       return CommandResult::kContinue;
-    case 20: {
+    case Opcode::kVoice: {
       std::string name = r.string(strings);
       if (s.skip_mode == 0) playVoice(e, name);
       in.last_voice = name;
       in.voice_name = name;
       return CommandResult::kContinue;
     }
-    case 21:
+    case Opcode::kSound:
       playSE(e, r.string(strings));
       return CommandResult::kContinue;
-    case 22:
+    case Opcode::kSoundLoop:
       playLoopSE(e, r.string(strings));
       return CommandResult::kContinue;
-    case 23:
+    case Opcode::kSoundOff:
       stopLoopSE(e);
       return CommandResult::kContinue;
-    case 25: {
+    case Opcode::kMusic: {
       int n = r.s16();
       if (n < 0) {
         fadeOutMusic(e, -n);
@@ -313,40 +313,40 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
       }
       return CommandResult::kContinue;
     }
-    case 32:
+    case Opcode::kStop:
       s.skip_mode = 0;
       return CommandResult::kYield;
-    case 35:
+    case Opcode::kShake:
       shake(e, r);
       return CommandResult::kContinue;
-    case 36:
-      if (e.vars.s[14] == 0) in.window_open_request = 1;
+    case Opcode::kWinOpen:
+      if (e.vars.s[kWindowOpen] == 0) in.window_open_request = 1;
       return CommandResult::kYield;
-    case 37:
-      if (e.vars.s[14] != 0) in.window_close_request = 1;
+    case Opcode::kWinClose:
+      if (e.vars.s[kWindowOpen] != 0) in.window_close_request = 1;
       return CommandResult::kYield;
-    case 38: {
+    case Opcode::kSleep: {
       int ms = r.s16();
       if (s.skip_mode == 0) s.wait_ms = ms < 0 ? 0 : ms;
       return CommandResult::kYield;
     }
-    case 40:
+    case Opcode::kGameInit:
       resetVariables(e);
       return CommandResult::kContinue;
-    case 43: {
+    case Opcode::kBring: {
       r.u8();
       int count = r.u8();
-      if (count != 0) e.vars.s[52] = count;
+      if (count != 0) e.vars.s[kBringCount] = count;
       return CommandResult::kContinue;
     }
-    case 44:
+    case Opcode::kTitle:
       in.name_strings[9] = r.string(strings);
       return CommandResult::kContinue;
-    case 45:
-      e.vars.s[0] = r.u8();
+    case Opcode::kSaveCtrl:
+      e.vars.s[kSaveControl] = r.u8();
       refreshMenuItems(e, 0);
       return CommandResult::kContinue;
-    case 46: {
+    case Opcode::kMask: {
       std::string name;
       if (!r.stringPresent(strings, name)) {
         in.mask_name.clear();
@@ -357,41 +357,41 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
       }
       return CommandResult::kYield;
     }
-    case 47:
+    case Opcode::kMap:
       titleMapHook(e);
       return CommandResult::kYield;
-    case 48:
+    case Opcode::kDebugMode:
       in.debug_mode = r.u8();
       return CommandResult::kContinue;
-    case 49:
+    case Opcode::kGameClear:
       e.vars.e[kGameClearedFlag / 8] |= static_cast<std::uint8_t>(1u << (kGameClearedFlag % 8));
       saveGame(e, 0);
       return CommandResult::kContinue;
-    case 50:
+    case Opcode::kExitGame:
       saveGame(e, 0);
-      showPanel(e, kAskEndGame, 2);
+      showPanel(e, kAskEndGame, kDialogEndGame);
       return CommandResult::kYield;
-    case 51:
+    case Opcode::kLoad:
       openSaveScreen(e, 0);
       return CommandResult::kYield;
-    case 52:
+    case Opcode::kWhipper:
       return CommandResult::kStay;
-    case 53:
-      showPanel(e, kAskChangeName, 1);
+    case Opcode::kSetName:
+      showPanel(e, kAskChangeName, kDialogName);
       return CommandResult::kYield;
-    case 54:
+    case Opcode::kConfig:
       openConfigScreen(e);
       return CommandResult::kYield;
-    case 55:
+    case Opcode::kViewer:
       openView(e, r.u8());
       return CommandResult::kYield;
-    case 56: {
+    case Opcode::kOverlay: {
       int t = r.u8();
       std::string name = r.string(strings);
       setOverlay(e, name, t);
       return CommandResult::kContinue;
     }
-    case 57: {
+    case Opcode::kWatch: {
       int v = r.u8();
       if (v == 255) {
         in.watch_enabled = 1;
@@ -407,48 +407,57 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
       }
       return CommandResult::kContinue;
     }
-    case 58:
-    case 59:
-    case 60:
-    case 61:
-    case 62:
-    case 63:
-    case 64:
-    case 73:
+    case Opcode::kObject:
+    case Opcode::kObjLoad:
+    case Opcode::kObjSetState:
+    case Opcode::kObjSetValues:
+    case Opcode::kObjPack:
+    case Opcode::kObjAnimState:
+    case Opcode::kObjAnimValues:
+    case Opcode::kObj:
       objectCommand(e, r, opcode);
       return CommandResult::kContinue;
-    case 65: {
+    case Opcode::kAnim: {
       std::string name = r.string(strings);
       if (!name.empty()) playAnimation(e, name);
       return CommandResult::kContinue;
     }
-    case 66:
+    case Opcode::kMaintenance:
       // The running engine never compiles: maintenance does nothing.
       return CommandResult::kYield;
-    case 68:
+    case Opcode::kMakeMask:
       makeMask(e, r.u8());
       return CommandResult::kContinue;
-    case 70: {
-      if (e.vars.g[60] != 0) setScreenMode(e, 0);
+    case Opcode::kWeb: {
+      if (e.vars.g[kSettingScreenMode] != 0) setScreenMode(e, 0);
       std::string address = r.string(strings);
       if (!address.empty()) openWebAddress(e, address);
       return CommandResult::kYield;
     }
-    case 71: {
+    case Opcode::kFace: {
       int t = r.u8();
       std::string name = r.string(strings);
       setFace(e, name, t);
       if (t == 0) s.script_rerun = 1;
       return CommandResult::kContinue;
     }
-    case 74: {
+    case Opcode::kTextWindow: {
       int v = r.u8();
-      e.vars.s[990] = v;
+      e.vars.s[kWindowStyle] = v;
       loadTextWindowFrame(e, v);
       return CommandResult::kContinue;
     }
+    case Opcode::kNop:
+    case Opcode::kComment:
+    case Opcode::kEmptyLine:
+    case Opcode::kUnknown:
+    case Opcode::kCrossFade:
+    case Opcode::kUntil:
+    case Opcode::kTwSetNone:
+      return CommandResult::kContinue;
     default:
-      // 0, 2, 3, 11, 14, 15, 24, 39, 69 and anything above 74: nothing.
+      // Control flow is the interpreter's own; numbers no record uses do
+      // nothing.
       return CommandResult::kContinue;
   }
 }
@@ -456,16 +465,18 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
 void resetVariables(Engine& e) {
   clearGameVariables(e.vars);
   e.interp.name_strings[9].clear();
-  e.vars.s[6] = e.state.names_changed;
-  // Sprite centre positions S70..S84: 1, 2, 3, 4 and 5 sprites side by side,
-  // offsets from the picture's centre; 800-pixel pictures use narrower steps.
-  static constexpr std::int32_t kOffsets800[15] = {0,   -150, 150,  -250, 0, 250, -250, -100,
-                                                   100, 250,  -300, -150, 0, 150, 300};
-  static constexpr std::int32_t kOffsetsOther[15] = {0,   -200, 200,  -320, 0, 320, -450, -150,
-                                                     150, 450,  -500, -250, 0, 250, 500};
+  e.vars.s[kNamesChanged] = e.state.names_changed;
+  // Sprite centre positions: 1, 2, 3, 4 and 5 sprites side by side, offsets
+  // from the picture's centre; 800-pixel pictures use narrower steps.
+  static constexpr std::int32_t kOffsets800[kSpriteCentreCount] = {
+      0, -150, 150, -250, 0, 250, -250, -100, 100, 250, -300, -150, 0, 150, 300};
+  static constexpr std::int32_t kOffsetsOther[kSpriteCentreCount] = {
+      0, -200, 200, -320, 0, 320, -450, -150, 150, 450, -500, -250, 0, 250, 500};
   const auto& offsets = e.state.screen_width == 800 ? kOffsets800 : kOffsetsOther;
   const std::int32_t c = e.state.screen_width / 2;
-  for (int i = 0; i < 15; ++i) e.vars.s[static_cast<std::size_t>(70 + i)] = c + offsets[i];
+  for (int i = 0; i < kSpriteCentreCount; ++i) {
+    e.vars.s[static_cast<std::size_t>(kSpriteCentres + i)] = c + offsets[i];
+  }
   variablesResetHook(e);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/interpreter/variables.h"
+#include "script/opcodes.h"
 
 namespace velm {
 
@@ -19,7 +20,7 @@ enum class CommandResult {
   kResumeSet,  // the handler set resume_pc itself; go on at once
 };
 
-CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode);
+CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode);
 
 // Clears the game variables and sets the values derived from the
 // configuration (the effect of GAMEINIT and of start-up).

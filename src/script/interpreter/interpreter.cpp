@@ -4,6 +4,7 @@
 
 #include "debug/debug_window.h"
 #include "engine/engine.h"
+#include "engine/state_names.h"
 #include "engine/system_texts.h"
 #include "platform/cp932.h"
 #include "screens/gallery.h"
@@ -11,6 +12,8 @@
 #include "script/interpreter/expression.h"
 #include "script/interpreter/script_reader.h"
 #include "text/choices.h"
+#include "script/interpreter/system_variables.h"
+#include "script/opcodes.h"
 
 namespace velm {
 
@@ -18,16 +21,16 @@ namespace {
 
 void stopStory(Engine& e, const char* why) {
   reportScriptLine(e, why);
-  e.state.scene_state = 0;
+  e.state.scene_state = kSceneStopped;
 }
 
 int commonEnd(Engine& e, ScriptReader& r) {
   e.interp.slots[0].resume_pc = r.pc;
-  return e.vars.s[10] != 0 ? 1 : 0;
+  return e.vars.s[kYieldEveryRecord] != 0 ? 1 : 0;
 }
 
-// Menus: SELECT (33), CLICKMAP (34) and SWITCH (42).
-int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
+// Menus: SELECT, CLICKMAP and SWITCH.
+int runMenu(Engine& e, ScriptReader& r, Opcode opcode, std::uint32_t record_end) {
   Interpreter& in = e.interp;
   InterpreterSlot& slot = in.slots[0];
   if (in.block_depth + 1 > kBlockLevels - 1) {
@@ -35,14 +38,14 @@ int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
     return 1;
   }
   in.block_depth += 1;
-  e.vars.s[801] = in.block_depth;
+  e.vars.s[kBlockDepth] = in.block_depth;
   const int d = in.block_depth;
   std::int32_t preselect = 0;
   std::string map_name;
-  if (opcode == 33) {
+  if (opcode == Opcode::kSelect) {
     std::uint16_t code = r.u16();
-    if (code != 0xFFFF) preselect = readForExpression(e.vars, code, reportSinkFor(e));
-  } else if (opcode == 34) {
+    if (code != kNoVariable) preselect = readForExpression(e.vars, code, reportSinkFor(e));
+  } else if (opcode == Opcode::kClickMap) {
     map_name = r.string(slot.strings);
   }
   const int n = r.u8();
@@ -85,7 +88,7 @@ int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
     } else if (evaluate(e.vars, slot.code, o.pc, EvalMode::kCondition, reportSinkFor(e))) {
       offer = true;
       body = o.pc;
-      if (opcode == 42 && remembered < 0) remembered = i;
+      if (opcode == Opcode::kSwitch && remembered < 0) remembered = i;
     } else {
       in.option_enabled[static_cast<std::size_t>(i)] = 0;
     }
@@ -97,7 +100,7 @@ int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
     pc_after = o.pc;
   }
   in.block_end[static_cast<std::size_t>(d)] = end_offset;
-  if (opcode == 42) {
+  if (opcode == Opcode::kSwitch) {
     if (remembered >= 0) {
       // The body of the remembered option: the record after its option record.
       ScriptReader o(slot.code, option_offsets[static_cast<std::size_t>(remembered)]);
@@ -107,7 +110,7 @@ int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
     }
     return 0;
   }
-  if (opcode == 33 && preselect != 0) {
+  if (opcode == Opcode::kSelect && preselect != 0) {
     if (preselect >= 1 && preselect <= n) {
       slot.resume_pc =
           ScriptReader(slot.code, option_offsets[static_cast<std::size_t>(preselect - 1)])
@@ -119,7 +122,7 @@ int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
   }
   in.choice_count[static_cast<std::size_t>(d)] = offered;
   slot.resume_pc = pc_after;
-  if (opcode == 33) {
+  if (opcode == Opcode::kSelect) {
     showChoices(e);
   } else {
     showClickMap(e, map_name);
@@ -201,7 +204,7 @@ void jumpToScript(Engine& e, const std::string& target_text, int call) {
     in.call_return_pc[static_cast<std::size_t>(in.call_depth)] = slot.resume_pc;
     in.call_depth += 1;
     in.call_block_depth[static_cast<std::size_t>(in.call_depth)] = in.block_depth;
-    e.vars.s[800] = in.call_depth;
+    e.vars.s[kCallDepth] = in.call_depth;
   } else {
     in.block_depth = 0;
     in.call_depth = 0;
@@ -231,7 +234,7 @@ void jumpToScript(Engine& e, const std::string& target_text, int call) {
       slot.resume_pc = static_cast<std::uint32_t>(at);
     }
   }
-  e.state.wait_kind = 0;
+  e.state.wait_kind = kWaitNone;
 }
 
 int interpreterStep(Engine& e) {
@@ -239,18 +242,18 @@ int interpreterStep(Engine& e) {
   InterpreterSlot& slot = in.slots[0];
   Variables& vars = e.vars;
   if (in.typing_state != 0) return 1;
-  const std::int32_t s12 = vars.s[12];
-  if (s12 == 0 && e.state.effect_wait != 0) return 1;
-  if (s12 == 1 && e.state.effect_wait < 3) return 1;
+  const std::int32_t effect_policy = vars.s[kEffectPolicy];
+  if (effect_policy == 0 && e.state.effect_wait != kEffectNone) return 1;
+  if (effect_policy == 1 && e.state.effect_wait < kEffectLayerChange) return 1;
   if (in.window_open_request != 0 || in.window_close_request != 0) return 1;
 
   ScriptReader r(slot.code, slot.resume_pc);
   in.pc = r.pc;
-  vars.s[802] = static_cast<std::int32_t>(r.pc);
+  vars.s[kRecordPc] = static_cast<std::int32_t>(r.pc);
   const std::uint32_t record_pc = r.pc;
   slot.line_index = r.s16();
   const int length = r.u8();
-  const int opcode = r.u8();
+  const Opcode opcode = static_cast<Opcode>(r.u8());
   if (r.failed || length == 0 ||
       record_pc + 3u + static_cast<std::uint32_t>(length) > slot.code.size()) {
     // Past the end of the code, or a record that does not fit in it.
@@ -260,17 +263,17 @@ int interpreterStep(Engine& e) {
   const std::uint32_t record_end = record_pc + 3u + static_cast<std::uint32_t>(length);
   r.limit = record_end;
 
-  if (in.skip_state == 1 && opcode != 8) {
+  if (in.skip_state == 1 && opcode != Opcode::kBlockOpen) {
     in.skip_state = 0;
     slot.resume_pc = record_end;
     return 0;
   }
 
   switch (opcode) {
-    case 7:  // label
+    case Opcode::kLabel:
       r.pc = record_end;
       return commonEnd(e, r);
-    case 8: {  // '{'
+    case Opcode::kBlockOpen: {
       r.u8();
       std::uint16_t end = r.u16();
       if (in.skip_state == 1) {
@@ -286,32 +289,32 @@ int interpreterStep(Engine& e) {
       r.pc = record_end;
       return commonEnd(e, r);
     }
-    case 9: {  // '}'
+    case Opcode::kBlockClose: {
       int kind = r.u8();
       std::uint16_t target = r.u16();
       if (in.block_depth < 1) {
         stopStory(e, kReportBlockNest);
         in.block_depth = 0;
-        e.vars.s[801] = 0;
+        e.vars.s[kBlockDepth] = 0;
         r.pc = record_end;
         return commonEnd(e, r);
       }
       in.block_depth -= 1;
-      vars.s[801] = in.block_depth;
-      r.pc = kind == 2 ? target : record_end;
+      vars.s[kBlockDepth] = in.block_depth;
+      r.pc = kind == kBlockLoop ? target : record_end;
       return commonEnd(e, r);
     }
-    case 10:  // an option record met by execution ends the option's body
+    case Opcode::kOption:  // met by execution, it ends the body of the option before it
       r.pc = in.block_end[static_cast<std::size_t>(in.block_depth)];
       return commonEnd(e, r);
-    case 26:
-    case 27: {  // JMP / CHAIN, CALL
+    case Opcode::kJump:
+    case Opcode::kCall: {
       std::string target = r.string(slot.strings);
       slot.resume_pc = record_end;
-      jumpToScript(e, target, opcode == 27 ? 1 : 0);
+      jumpToScript(e, target, opcode == Opcode::kCall ? 1 : 0);
       return 0;
     }
-    case 28: {  // GO
+    case Opcode::kGo: {
       std::string label = r.string(slot.strings);
       std::int64_t at = findLabel(slot, label);
       if (at < 0) {
@@ -323,22 +326,22 @@ int interpreterStep(Engine& e) {
       }
       return commonEnd(e, r);
     }
-    case 29:  // IF
+    case Opcode::kIf:
       in.skip_state =
           evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
       r.pc = record_end;
       return commonEnd(e, r);
-    case 30:  // ELSE
+    case Opcode::kElse:
       in.skip_state = in.skip_state == 2 ? 0 : 1;
       r.pc = record_end;
       return commonEnd(e, r);
-    case 41:  // LOOP
+    case Opcode::kLoop:
       in.skip_state =
           evaluate(vars, r.span(), r.pc, EvalMode::kCondition, reportSinkFor(e)) ? 0 : 1;
       r.pc = record_end;
       return commonEnd(e, r);
-    case 31: {  // END / RETURN
-      if (in.call_depth == 1 && vars.s[1] == 2) {
+    case Opcode::kEnd: {  // END and RETURN
+      if (in.call_depth == 1 && vars.s[kPlayMode] == kPlayRecollection) {
         slot.resume_pc = record_end;
         endRecollection(e);
         return 1;
@@ -360,14 +363,14 @@ int interpreterStep(Engine& e) {
       slot.resume_pc = back;
       return 1;
     }
-    case 33:
-    case 34:
-    case 42:
+    case Opcode::kSelect:
+    case Opcode::kClickMap:
+    case Opcode::kSwitch:
       return runMenu(e, r, opcode, record_end);
-    case 67:  // BREAK
+    case Opcode::kBreak:
       r.pc = in.block_end[static_cast<std::size_t>(in.block_depth)];
       return commonEnd(e, r);
-    case 72:  // VSYNC
+    case Opcode::kVsync:
       e.state.script_rerun = 0;
       slot.resume_pc = record_end;
       return 1;
