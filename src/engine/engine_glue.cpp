@@ -1,8 +1,5 @@
 // Small operations that join the engine's modules: access to the variable
 // banks by the engine's own code, and the script lookup.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "archive/catalogue.h"
@@ -11,8 +8,7 @@
 #include "engine/entry_points.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-
-extern char** environ;
+#include "script/interpreter/interpreter.h"
 
 namespace velm {
 
@@ -62,17 +58,13 @@ bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledS
 }
 
 void openWebAddress(Engine& e, const std::string& address) {
-  // The address goes to the desktop's opener as one argument: never through
-  // a shell, so nothing in it can run as a command.
-  if (e.options.headless) return;
-  std::string utf8 = cp932ToUtf8Lossy(address);
-  const char* argv[] = {"xdg-open", utf8.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) ==
-      0) {
-    // Reaped later by nobody would leave a zombie; xdg-open returns at once.
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+  // The platform opens only web and mail addresses, without waiting for the
+  // desktop's handler; every address asked for is in the reports.
+  std::string why;
+  if (e.platform.openWebAddress(address, why)) {
+    reportScriptLine(e, "WEB " + address + ": refused: " + why);
+  } else {
+    reportScriptLine(e, "WEB " + address + ": opened");
   }
 }
 

@@ -81,7 +81,7 @@ void loadPicture(Engine& e, const std::string& name);
 void restoreGraphics(Engine& e, bool full);
 void initDebugWindow(Engine& e);
 // Platform services: a movie or animation played to its end, a web address
-// handed to the desktop's opener.
+// handed to the desktop's opener (a refused one is reported).
 void playAnimation(Engine& e, const std::string& name);
 void openWebAddress(Engine& e, const std::string& address);
 // Composition.
@@ -125,13 +125,10 @@ void releaseEmergencyPicture(Engine& e);
 // Sound.
 void stopVoice(Engine& e);
 void applyVolumes(Engine& e);
-// Audio output: the device opened at start-up (nothing headless), the mixed
-// audio of each frame, and the headless player's capture into a WAV file
-// (finishAudioCapture: true = the file could not be written).
+// Audio output: the platform's sink opened at start-up, and the mixed audio
+// of each frame pulled into it.
 void openAudioOutput(Engine& e);
 void audioFrame(Engine& e);
-void startAudioCapture(Engine& e, const std::string& wav_path);
-bool finishAudioCapture(Engine& e);
 // Transitions: a click ends the running transition at once.
 void endTransitionByClick(Engine& e);
 // System panel, popup menu and menu bar.

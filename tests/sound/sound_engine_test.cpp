@@ -17,6 +17,7 @@
 #include "fixture_game.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "sound/mixer.h"
 #include "sound/ogg_vorbis.h"
 #include "sound/wav.h"
 #include "sound/zuvo.h"
@@ -98,12 +99,12 @@ struct SoundGame {
     if (!run.start(dir, input)) return false;
     // Start-up's own reports (the fixture has no rule scripts) are not ours.
     run.e().reports.clear();
-    startAudioCapture(run.e(), wav_path);
+    run.platform.captureAudio(true);
     return true;
   }
   Engine& e() { return run.e(); }
   std::vector<std::int16_t> wav() {
-    EXPECT_FALSE(finishAudioCapture(e()));
+    EXPECT_FALSE(writeWav(wav_path, run.platform.capturedAudio(), kMixRate, kMixChannels));
     std::optional<Bytes> bytes = readFile(wav_path, 1 << 30);
     EXPECT_TRUE(bytes);
     if (!bytes) return {};
@@ -130,9 +131,9 @@ TEST(SoundEngine, ScriptDrivesTheChannelsIntoTheWav) {
   // First run: G90-G94 come from the configuration (master, music, voice,
   // effects, ambient loop).
   t.game.config.default_volumes = {255, 128, 255, 128, 255};
-  ASSERT_TRUE(t.build(
-      "@MUSIC 1\n@SELOOP L001\n@CV V001\n@SE S001\n@SLEEP 2000\n@MUSIC -2\n@SLEEP 30000\n"
-      "@STOP\n"));
+  ASSERT_TRUE(
+      t.build("@MUSIC 1\n@SELOOP L001\n@CV V001\n@SE S001\n@SLEEP 2000\n@MUSIC -2\n@SLEEP 30000\n"
+              "@STOP\n"));
   put(t.dir, "vl_cv/V001.ogg", oggTone(1000, 12000, 1.0));
   put(t.dir, "vl_se/S001.ogg", oggTone(1800, 8000, 0.5));
   put(t.dir, "vl_se/L001.ogg", oggTone(2600, 4000, 1.0));
@@ -221,29 +222,49 @@ TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
     std::vector<File> files;
     const char* script;
     int s6;
-    bool tag_muted;       // tag "A0" names character 0, whose voice G70 mutes
-    double voice_s;       // length of the voice that plays; 0 = none
-    double effect_s;      // of the effect
-    const char* report;   // expected report (UTF-8), "" = none
+    bool tag_muted;      // tag "A0" names character 0, whose voice G70 mutes
+    double voice_s;      // length of the voice that plays; 0 = none
+    double effect_s;     // of the effect
+    const char* report;  // expected report (UTF-8), "" = none
   };
   const Case cases[] = {
       {"voice in its folder", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 0, false, 0.2, 0, ""},
-      {"voice in the voice archive", {{"vl_cv.vlm:A001.OGG", 0.3}}, "@CV A001", 0, false, 0.3,
-       0, ""},
+      {"voice in the voice archive",
+       {{"vl_cv.vlm:A001.OGG", 0.3}},
+       "@CV A001",
+       0,
+       false,
+       0.3,
+       0,
+       ""},
       {"the third voice volume first",
        {{"vl_cv/A001.ogg", 0.2}, {"vl_cv3/A001.ogg", 0.4}},
-       "@CV A001", 0, false, 0.4, 0, ""},
+       "@CV A001",
+       0,
+       false,
+       0.4,
+       0,
+       ""},
       {"the X variant when names changed",
        {{"vl_cv/A001.ogg", 0.2}, {"vl_cv/A001X.ogg", 0.3}},
-       "@CV A001", 1, false, 0.3, 0, ""},
-      {"no variant: the plain voice", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 1, false, 0.2, 0,
+       "@CV A001",
+       1,
+       false,
+       0.3,
+       0,
        ""},
+      {"no variant: the plain voice", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 1, false, 0.2, 0, ""},
       {"missing voice reported", {}, "@CV A001", 0, false, 0, 0, "CV: A001 がない"},
       {"muted character", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 0, true, 0, 0, ""},
-      {"effect from the second effect volume", {{"vl_se2.vlm:B001.OGG", 0.3}}, "@SE B001", 0,
-       false, 0, 0.3, ""},
-      {"muted tag blocks effects too", {{"vl_se/A0SE.ogg", 0.2}}, "@SE A0SE", 0, true, 0, 0,
+      {"effect from the second effect volume",
+       {{"vl_se2.vlm:B001.OGG", 0.3}},
+       "@SE B001",
+       0,
+       false,
+       0,
+       0.3,
        ""},
+      {"muted tag blocks effects too", {{"vl_se/A0SE.ogg", 0.2}}, "@SE A0SE", 0, true, 0, 0, ""},
       {"missing effect reported", {}, "@SE B002", 0, false, 0, 0, "SE: B002 がない"},
   };
   int n = 0;
@@ -344,12 +365,12 @@ TEST(SoundEngine, HeadlessPlayerWritesTheAudio) {
     std::string out;
     int status;
   };
-  const Case cases[] = {{t.dir + "/../snd-player.wav", 0},
-                        {t.dir + "/no-such-folder/out.wav", 1}};
+  const Case cases[] = {{t.dir + "/../snd-player.wav", 0}, {t.dir + "/no-such-folder/out.wav", 1}};
   for (const Case& c : cases) {
     fs::remove(c.out);
-    const std::string command = std::string(VELM_BINARY_DIR) + "/apps/velm/velm --headless --game " +
-                                t.dir + " --frames 90 --audio-out " + c.out + " 2>/dev/null";
+    const std::string command = std::string(VELM_BINARY_DIR) +
+                                "/apps/velm/velm --headless --game " + t.dir +
+                                " --frames 90 --audio-out " + c.out + " 2>/dev/null";
     const int rc = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << command;
     EXPECT_EQ(WEXITSTATUS(rc), c.status) << command;
