@@ -79,6 +79,9 @@ class AudioSink {
 // one (scaled into the picture area as the back buffer is, the window's
 // events processed; false once the window has been closed, which ends the
 // movie) and endMovie gives the picture back to the engine's back buffer.
+// Clicks made while a movie plays do not reach the game afterwards. The
+// player decodes, paces its frames with milliseconds() and plays its sound
+// through audio(); the surface only shows what it is given.
 class MovieSurface {
  public:
   virtual ~MovieSurface() = default;

@@ -53,6 +53,10 @@ constexpr int kMinimumPictureHeight = 48;
 
 constexpr double kMaximumScale = 16.0;
 
+constexpr const char* kNoDisplay =
+    "no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that can be reached); "
+    "run velm --headless to play without a window";
+
 // How much audio the device is kept ahead by: enough for a slow frame.
 constexpr int kQueueAheadMs = 80;
 // A frame counts at most this long for the mixer while no device is open.
@@ -116,11 +120,21 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     // The click that activates the window also reaches it, so a click on an
     // inactive window's menu strip opens the menu at once.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const bool driver_asked_for = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
+      error = driver_asked_for ? SDL_GetError() : std::string(SDL_GetError()) + "; " + kNoDisplay;
       return true;
     }
     video_started_ = true;
+    // Without a reachable display SDL falls back to a driver that draws
+    // nowhere, and the player would run unseen. Only a driver the user asked
+    // for (SDL_VIDEODRIVER) may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver_asked_for && driver != nullptr &&
+        (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0)) {
+      error = kNoDisplay;
+      return true;
+    }
     // Text input runs only while the game asks for it (the name entry); SDL
     // starts it by default. Long compositions come whole.
     SDL_StopTextInput();
@@ -628,6 +642,9 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void endMovie() override {
+    // Clicks during the movie do not carry over into the game.
+    edges_.clear();
+    buttons_ = held_buttons_;
     if (movie_tex_ != nullptr) SDL_DestroyTexture(movie_tex_);
     movie_tex_ = nullptr;
     movie_tex_w_ = movie_tex_h_ = 0;
