@@ -5,11 +5,17 @@
 # whose address reaches a stand-in xdg-open. The handler is not waited for:
 # it is still running when the player is asked to end. Run under xvfb-run.
 #
-#   click_latch_test.sh VELM VELM_FIXTURE WORK_DIR
+#   click_latch_test.sh VELM VELM_FIXTURE WORK_DIR [RATIO]
+#
+# RATIO (default 1) is the pixel ratio the display's density should give: the
+# 640x480 picture then fills 640*RATIO x 480*RATIO physical pixels below the
+# 20-pixel menu strip, and the click, made low in the picture, is mapped back
+# to picture pixels (a click mapped past the picture's bottom is ignored).
 set -u
 velm=$1
 velm_fixture=$2
 work=$3
+ratio=${4:-1}
 
 pid=
 fail() {
@@ -42,7 +48,10 @@ PATH="$work/bin:$PATH" "$velm" "$work/game" >"$work/velm.log" 2>&1 &
 pid=$!
 wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM click test' | head -n 1)
 [ -n "$wid" ] || fail "no window with the game's title appeared"
-xdotool mousemove --window "$wid" 300 300
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = "$((640 * ratio))" ] && [ "$HEIGHT" = "$((480 * ratio + 20))" ] ||
+  fail "window is ${WIDTH}x${HEIGHT}, expected $((640 * ratio))x$((480 * ratio + 20))"
+xdotool mousemove --window "$wid" $((320 * ratio)) $((20 + 400 * ratio))
 sleep 1  # the story reaches its wait
 [ ! -e "$work/args" ] || fail "the story went on without a click"
 xdotool click 1

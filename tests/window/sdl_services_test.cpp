@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/display_scale.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace velm {
@@ -244,6 +245,28 @@ TEST_F(SdlServicesTest, AudioSinkKeepsTheDeviceQueueAhead) {
   sink.writeAudio(chunk.data(), due);
   EXPECT_LT(sink.audioFramesDue(), due) << "what was queued is not due again";
   sink.closeAudio();
+}
+
+TEST(DisplayScale, WholeRatiosThatFitTheWorkArea) {
+  struct Case {
+    double dpi;
+    int usable_w, usable_h;
+    int ratio;
+  } cases[] = {
+      {0, 3840, 2100, 1},  // the display does not say
+      {96, 3840, 2100, 1},  {100, 3840, 2100, 1}, {144, 3840, 2100, 1},
+      {167, 3840, 2100, 1}, {168, 3840, 2100, 2},  // three quarters of the way to 192
+      {192, 3840, 2100, 2}, {288, 3840, 2100, 3}, {600, 3840, 2100, 4},
+      {192, 1024, 740, 1},                        // 1280 x 980 does not fit
+      {288, 1920, 1500, 3},                       // 1920 x 1460 just fits
+      {288, 1919, 1500, 2}, {192, 1280, 979, 1},  // one row short
+      {192, 1280, 980, 2},
+  };
+  for (const auto& c : cases) {
+    // A 640 x 480 picture below a 20-pixel strip.
+    EXPECT_EQ(pixelRatioFor(c.dpi, 640, 500, 20, c.usable_w, c.usable_h), c.ratio)
+        << c.dpi << " dpi, " << c.usable_w << "x" << c.usable_h;
+  }
 }
 
 // The child processes of this test program, running or ended and not yet

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/sdl/display_scale.h"
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/menu_paint.h"
 #include "platform/sdl/menu_strip.h"
@@ -165,8 +166,9 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     back_.width = mode.width;
     back_.height = mode.height;
     back_.pixels.assign(static_cast<std::size_t>(mode.width) * mode.height * 4, 0);
+    if (window_ == nullptr) choosePixelRatio();
     int w = 0, h = 0;
-    windowSizeForScale(area(), scale_, w, h);
+    windowSizeForScale(area(), shownScale(), w, h);
     if (window_ != nullptr) {
       // A new picture size for the open window.
       SDL_SetWindowSize(window_, w, h);
@@ -236,7 +238,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     scale_ = std::clamp(scale, kMinimumScale, kMaximumScale);
     if (window_ == nullptr || display_kind_ != DisplayKind::Windowed) return;
     int w = 0, h = 0;
-    windowSizeForScale(area(), scale_, w, h);
+    windowSizeForScale(area(), shownScale(), w, h);
     SDL_SetWindowSize(window_, w, h);
   }
 
@@ -367,7 +369,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     menu_.close();
     if (kind == DisplayKind::Windowed) {
       int w = 0, h = 0;
-      windowSizeForScale(area(), scale_, w, h);
+      windowSizeForScale(area(), shownScale(), w, h);
       SDL_SetWindowSize(window_, w, h);
     }
     return false;
@@ -468,6 +470,21 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
  private:
   bool stripShown() const { return display_kind_ == DisplayKind::Windowed; }
 
+  // The window's scale in physical pixels: the engine's window scale times
+  // the display's pixel ratio.
+  double shownScale() const { return scale_ * pixel_ratio_; }
+
+  // On a high-density display the window shows each picture pixel as a
+  // square of whole physical pixels, as far as the work area allows.
+  void choosePixelRatio() {
+    pixel_ratio_ = 1;
+    int w = 0, h = 0;
+    windowSizeForScale(area(), scale_, w, h);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    pixel_ratio_ = pixelRatioFor(displayDpi(0), w, h, area().strip_height, usable.w, usable.h);
+  }
+
   PictureArea area() const {
     return PictureArea{mode_.width, mode_.height, stripShown() ? MenuStrip::kHeight : 0};
   }
@@ -475,7 +492,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   // Where the picture lies in a window of ww x wh: at the window scale in a
   // window, as large as fits on a full screen or the stretched desktop.
   Placement placement(int ww, int wh) const {
-    const double scale = stripShown() ? scale_ : scaleForWindow(area(), ww, wh);
+    const double scale = stripShown() ? shownScale() : scaleForWindow(area(), ww, wh);
     return placePicture(area(), ww, wh, scale);
   }
 
@@ -726,6 +743,9 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     if (ensurePictureTexture()) {
       SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
       Placement p = placement(ww, wh);
+      // Whole factors are scaled sharply, pixel for square of pixels.
+      const bool whole = p.scale >= 1.0 && std::abs(p.scale - std::round(p.scale)) < 1e-9;
+      SDL_SetTextureScaleMode(picture_tex_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       SDL_Rect dst{p.x, p.y, p.width, p.height};
       SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
     }
@@ -864,10 +884,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     if (text_input_) placeTextInput();
     if (!stripShown()) return;  // full screen: the picture fits whatever the size
     int ew = 0, eh = 0;
-    windowSizeForScale(area(), scale_, ew, eh);
+    windowSizeForScale(area(), shownScale(), ew, eh);
     // The size asked for by setWindowScale() keeps its exact scale; any other
     // size is the player's, and the scale follows the window.
-    if (w != ew || h != eh) scale_ = scaleForWindow(area(), w, h);
+    if (w != ew || h != eh) scale_ = scaleForWindow(area(), w, h) / pixel_ratio_;
     menu_.close();
     menu_repaint_ = true;
   }
@@ -1021,7 +1041,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   bool resizable_ = false;
   bool keep_running_inactive_ = false;
   bool menu_in_full_screen_ = false;
-  double scale_ = 1.0;
+  double scale_ = 1.0;   // the engine's window scale
+  int pixel_ratio_ = 1;  // physical pixels per picture pixel at scale 1.0
   bool active_ = true;
   bool closed_ = false;
   std::uint64_t last_present_ = 0;
