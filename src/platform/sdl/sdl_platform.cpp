@@ -121,6 +121,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     // The click that activates the window also reaches it, so a click on an
     // inactive window's menu strip opens the menu at once.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Long input-method compositions come whole, not cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     const bool driver_asked_for = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = driver_asked_for ? SDL_GetError() : std::string(SDL_GetError()) + "; " + kNoDisplay;
@@ -137,9 +139,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       return true;
     }
     // Text input runs only while the game asks for it (the name entry); SDL
-    // starts it by default. Long compositions come whole.
+    // starts it by default.
     SDL_StopTextInput();
-    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     g_close_requested_by_signal = 0;
     struct sigaction sa {};
     sa.sa_handler = onCloseSignal;
