@@ -20,11 +20,14 @@ void usage(std::FILE* out) {
       "usage: velm [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
-      "                       [--audio-out PATH.wav] [--debug]\n"
+      "                       [--audio-out PATH.wav] [--desktop WxH]\n"
+      "                       [--display-modes WxHxD,...] [--debug]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
       "current directory). --headless runs without a window for N frames (default\n"
-      "600) or until the game ends, with input from an event script.\n",
+      "600) or until the game ends, with input from an event script. --desktop\n"
+      "and --display-modes give the headless display (default 1920x1080 and six\n"
+      "common 32-bit modes).\n",
       out);
 }
 

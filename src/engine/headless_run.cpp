@@ -18,6 +18,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/save_data.h"
 #include "sound/engine_sound.h"
+#include "sound/wav.h"
 
 namespace velm {
 
@@ -199,6 +200,9 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   int frame_ms = 16;
   std::string input_path;
   std::string audio_out;
+  int desktop_width = 1920;
+  int desktop_height = 1080;
+  std::vector<DisplayMode> display_modes = defaultHeadlessDisplayModes();
   std::multimap<int, std::string> screenshots;
   std::multimap<int, std::string> dumps;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -222,6 +226,21 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       if (!value(input_path)) return 2;
     } else if (a == "--audio-out") {
       if (!value(audio_out)) return 2;
+    } else if (a == "--desktop") {
+      if (!value(v)) return 2;
+      if (!parseSize(v, desktop_width, desktop_height)) {
+        std::fprintf(stderr, "velm: --desktop wants WxH, got %s\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--display-modes") {
+      if (!value(v)) return 2;
+      auto modes = parseDisplayModes(v);
+      if (!modes) {
+        std::fprintf(stderr, "velm: --display-modes wants WxHxD,... (D 16 or 32), got %s\n",
+                     v.c_str());
+        return 2;
+      }
+      display_modes = std::move(*modes);
     } else if (a == "--seed") {
       if (!value(v)) return 2;
       char* end = nullptr;
@@ -259,9 +278,11 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   HeadlessPlatform platform;
   std::optional<InputPlanRunner> input_plan;
   platform.setFrameMs(frame_ms);
-  // Each clock query costs a millisecond of virtual time, so a script that
-  // never yields still ends its slice.
-  platform.setTickPerQuery(1);
+  // Each clock query costs a microsecond of virtual time (the platform's
+  // default): a script that never yields runs about 10,000 records and ends
+  // its 10-ms slice, the same way on every run.
+  platform.setDesktopSize(desktop_width, desktop_height);
+  platform.setDisplayModes(std::move(display_modes));
   if (!input_path.empty()) {
     auto text = readFile(input_path, 64 << 20);
     if (!text) {
@@ -295,7 +316,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   s.desktop_width = platform.desktopWidth();
   s.desktop_height = platform.desktopHeight();
   seedRandom(engine.vars, options.seed);
-  if (!audio_out.empty()) startAudioCapture(engine, absolute(audio_out));
+  if (!audio_out.empty()) platform.captureAudio(true);
   if (readEngineConfig(engine)) return 1;
   if (configurePlatform(engine)) return 1;
   buildWindowMenu(engine);
@@ -328,7 +349,11 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
                  input_plan->waitingLine());
   }
   saveGame(engine, 0);
-  if (finishAudioCapture(engine)) status = 1;
+  if (!audio_out.empty() &&
+      writeWav(absolute(audio_out), platform.capturedAudio(), kAudioRate, kAudioChannels)) {
+    std::fprintf(stderr, "velm: cannot write the audio %s\n", audio_out.c_str());
+    status = 1;
+  }
   platform.closeWindow();
   return status;
 }

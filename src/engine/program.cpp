@@ -22,7 +22,7 @@ bool readEngineConfig(Engine& e) {
   // An explicit game directory wins; otherwise the registry's GAME_SET_DIR.
   std::string dir = e.options.game_dir;
   if (dir.empty()) dir = gameSetDirectory(e.registry);
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+  if (!dir.empty() && e.platform.changeDirectory(dir)) {
     std::fprintf(stderr, "velm: cannot enter the game directory %s\n", dir.c_str());
     return true;
   }

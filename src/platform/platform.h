@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,72 @@ struct FrameBuffer {
 struct GraphicsMode {
   int width = 640;
   int height = 480;
+};
+
+// A full-screen display mode the display offers.
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  int depth = 32;  // bits a pixel
+  bool operator==(const DisplayMode&) const = default;
+};
+
+// How the picture is shown.
+enum class DisplayKind {
+  Windowed,    // a window with the menu strip, scaled by the window scale
+  FullScreen,  // the display switched to a mode of the back buffer's size
+  Desktop,     // a borderless window over the whole desktop, picture stretched
+};
+
+// A rectangle in picture coordinates.
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Text an input method is still composing (not yet committed), CP932.
+struct Composition {
+  std::string text;
+  int caret = 0;  // byte offset of the caret in `text`
+};
+
+// Sample rate and channels of the audio the engine hands the platform:
+// 16-bit signed, interleaved stereo.
+inline constexpr int kAudioRate = 44100;
+inline constexpr int kAudioChannels = 2;
+
+// Where the mixed audio goes. The engine pulls from its mixer once a frame,
+// on its own thread: it asks how many sample frames are due and writes them.
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  // Opens the output; true when there is none (the engine then runs
+  // silently: frames are still due and mixed, and dropped here).
+  virtual bool openAudio() = 0;
+  virtual void closeAudio() = 0;
+  // Sample frames to mix this frame (at most a second's worth).
+  virtual std::size_t audioFramesDue() = 0;
+  // Takes `frames` interleaved stereo frames.
+  virtual void writeAudio(const std::int16_t* samples, std::size_t frames) = 0;
+};
+
+// What a movie player shows its frames through. A movie takes over the
+// picture: beginMovie says the size of its frames, presentMovieFrame shows
+// one (scaled into the picture area as the back buffer is, the window's
+// events processed; false once the window has been closed, which ends the
+// movie) and endMovie gives the picture back to the engine's back buffer.
+// Clicks made while a movie plays do not reach the game afterwards. The
+// player decodes, paces its frames with milliseconds() and plays its sound
+// through audio(); the surface only shows what it is given.
+class MovieSurface {
+ public:
+  virtual ~MovieSurface() = default;
+  // True = failed (no movie can be shown; the caller goes on without it).
+  virtual bool beginMovie(int width, int height) = 0;
+  virtual bool presentMovieFrame(const FrameBuffer& frame) = 0;
+  virtual void endMovie() = 0;
 };
 
 // Number of DirectInput scan codes; key states are indexed by these codes.
@@ -60,6 +127,39 @@ class Platform {
   virtual void showErrorBox(const std::string& cp932_message) = 0;
   // Total video memory in bytes, or -1 when the platform cannot tell.
   virtual std::int64_t videoMemoryBytes() const { return -1; }
+
+  // Display modes. The full-screen modes the display offers, largest first.
+  virtual std::vector<DisplayMode> displayModes() const = 0;
+  // Switches how the picture is shown, with a back buffer of width x height
+  // (the size the engine then composes at; backBuffer() has it, cleared):
+  // Windowed at the picture size, FullScreen in the display mode width x
+  // height x depth, Desktop stretched over the whole desktop. True = failed;
+  // the display and the back buffer then stay as they were.
+  virtual bool setDisplay(DisplayKind kind, int width, int height, int depth) = 0;
+  virtual DisplayKind displayKind() const = 0;
+
+  // Text input (the name entry). Between startTextInput and stopTextInput
+  // typed text arrives as committed text and input-method composition; the
+  // input method's candidate window goes near `area`.
+  virtual void startTextInput(const PictureRect& area) = 0;
+  virtual void stopTextInput() = 0;
+  virtual bool textInputActive() const = 0;
+  // Text committed since the last call (CP932; characters with no CP932
+  // form are dropped), and the composition now in progress.
+  virtual std::string takeCommittedText() = 0;
+  virtual Composition composition() const = 0;
+
+  // The audio output and the movie surface.
+  virtual AudioSink& audio() = 0;
+  virtual MovieSurface& movies() = 0;
+
+  // Opens a web address in the desktop's handler without waiting for it.
+  // Only http://, https:// and mailto: addresses are opened; true = refused
+  // or could not be started, with the reason in `why` (CP932).
+  virtual bool openWebAddress(const std::string& cp932_address, std::string& why) = 0;
+  // Makes `path` (as the command line or the registry gave it) the working
+  // directory; true = failed.
+  virtual bool changeDirectory(const std::string& path) = 0;
 
   // Window menu. Items are named by their CP932 labels; a parent of "" puts
   // the item on the top level.

@@ -1,34 +1,22 @@
-// The sound record of the Engine: the four channels and the music stream,
-// and where the mixed audio goes (the SDL audio device in a window, or the
-// headless player's capture that ends up in a WAV file).
+// The sound record of the Engine: the four channels and the music stream.
+// The mixed audio goes to the platform's audio sink.
 //
 // Operations on the whole Engine (sound_entry_points.cpp): initSound,
 // soundFrame, the voice, effect, loop and music commands, volumes, and the
-// audio output's openAudioOutput, audioFrame, startAudioCapture,
-// finishAudioCapture.
+// audio output's openAudioOutput and audioFrame.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
-#include "sound/audio_output.h"
 #include "sound/sound_channels.h"
 
 namespace velm {
 
 struct EngineSound {
   SoundState channels;
-  AudioDevice device;    // the window's audio output
-  AudioCapture capture;  // the headless player's audio, when asked for
-  bool capturing = false;
-  std::string capture_path;  // where the capture is written at the end
-  // Start of the previous frame (engine clock, ms); -1 before the first.
-  std::int64_t last_frame_ms = -1;
+  std::vector<std::int16_t> chunk;  // the audio mixed for the sink this frame
 };
-
-// The audio of one frame of the headless player: the nominal frame time, so
-// a run gives the same WAV whatever the machine.
-inline constexpr int kHeadlessAudioFrameMs = 16;
 
 struct Engine;
 
@@ -46,12 +34,9 @@ void fadeOutMusic(Engine& e, int speed);
 // The volumes of the settings applied to every channel.
 void applyVolumes(Engine& e);
 
-// Audio output: the device opened at start-up (nothing headless), the mixed
-// audio of each frame, and the headless player's capture into a WAV file
-// (finishAudioCapture: true = the file could not be written).
+// Audio output: the platform's sink opened at start-up, and the mixed audio
+// of each frame pulled into it.
 void openAudioOutput(Engine& e);
 void audioFrame(Engine& e);
-void startAudioCapture(Engine& e, const std::string& wav_path);
-bool finishAudioCapture(Engine& e);
 
 }  // namespace velm

@@ -1,16 +1,15 @@
 // The sound operations as the rest of the engine calls them: each takes the
 // settings fresh from the G and S banks and the window's state, finds sound
 // files through the archive catalogue, and hands the work to the channels.
-// Also the audio output: the SDL device opened at start-up and fed once a
-// frame, or the headless player's capture written as a WAV file at the end.
-#include <algorithm>
-#include <cstdio>
+// Also the audio output: the platform's sink opened at start-up and fed once
+// a frame.
 
 #include "archive/catalogue.h"
 #include "engine/engine.h"
 #include "engine/state_names.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/system_variables.h"
+#include "sound/audio_output.h"
 #include "sound/engine_sound.h"
 
 namespace velm {
@@ -18,11 +17,6 @@ namespace {
 
 // Sound files larger than this are refused unread.
 constexpr std::uint64_t kMaxSoundFileBytes = 256ull << 20;
-// The headless capture keeps at most this much audio (about 300 MB); later
-// frames are mixed and dropped.
-constexpr std::uint64_t kMaxCaptureMs = 30ull * 60 * 1000;
-// A frame of the window's player counts at most this long for the mixer.
-constexpr std::int64_t kMaxAudioFrameMs = 1000;
 
 SoundSettings settingsOf(Engine& e) {
   const auto& g = e.vars.g;
@@ -143,46 +137,11 @@ void fadeOutMusic(Engine& e, int speed) {
 }
 
 void openAudioOutput(Engine& e) {
-  if (e.options.headless) return;
-  // Without a device (no sound card) a warning has been printed and the
+  // Without an output (no sound card) a warning has been printed and the
   // player runs silently; audioFrame still moves the mixer on.
-  openAudioDevice(e.sound.device);
+  e.platform.audio().openAudio();
 }
 
-void audioFrame(Engine& e) {
-  EngineSound& snd = e.sound;
-  MixerState& mixer = snd.channels.mixer;
-  if (e.options.headless) {
-    if (snd.capturing && snd.capture.ms < kMaxCaptureMs) {
-      captureAudio(snd.capture, mixer, kHeadlessAudioFrameMs);
-      if (snd.capture.ms >= kMaxCaptureMs) {
-        std::fprintf(stderr, "velm: warning: audio capture stops after %llu minutes\n",
-                     static_cast<unsigned long long>(kMaxCaptureMs / 60000));
-      }
-    } else {
-      pumpAudio(snd.device, mixer, kHeadlessAudioFrameMs);
-    }
-    return;
-  }
-  const std::int64_t now = e.state.frame_start_ms;
-  std::int64_t elapsed = snd.last_frame_ms < 0 ? kHeadlessAudioFrameMs : now - snd.last_frame_ms;
-  snd.last_frame_ms = now;
-  elapsed = std::clamp<std::int64_t>(elapsed, 0, kMaxAudioFrameMs);
-  pumpAudio(snd.device, mixer, static_cast<int>(elapsed));
-}
-
-void startAudioCapture(Engine& e, const std::string& wav_path) {
-  e.sound.capturing = true;
-  e.sound.capture_path = wav_path;
-}
-
-bool finishAudioCapture(Engine& e) {
-  if (!e.sound.capturing) return false;
-  if (writeCapturedWav(e.sound.capture, e.sound.capture_path)) {
-    std::fprintf(stderr, "velm: cannot write the audio %s\n", e.sound.capture_path.c_str());
-    return true;
-  }
-  return false;
-}
+void audioFrame(Engine& e) { pullAudio(e.platform.audio(), e.sound.channels.mixer, e.sound.chunk); }
 
 }  // namespace velm

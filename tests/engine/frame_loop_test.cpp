@@ -57,7 +57,7 @@ TEST(FrameLoop, TimedWaitCountsDownBySixteenPerFrame) {
 TEST(FrameLoop, SlowFramesSetSkipFrames) {
   Rig r;
   // 40 ms of clock pass within the pass (each clock query costs 20 ms here).
-  r.platform.setTickPerQuery(20);
+  r.platform.setQueryCostUs(20000);
   ASSERT_TRUE(framePass(r.engine));
   EXPECT_GE(r.engine.state.skip_frames, 1);
   EXPECT_EQ(r.engine.state.frame_count, 1);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "archive/archive_format.h"
+#include "platform/headless/headless_platform.h"
 #include "sound/audio_output.h"
 #include "sound/ogg_vorbis.h"
 #include "sound/sound_channels.h"
@@ -52,7 +53,9 @@ TEST(HeadlessAudio, WrittenWavHoldsVoiceAndMusicAtTheirLevels) {
   SoundSettings g;
   g.music_volume = 255;
   initSound(s, g, {});
-  AudioCapture capture;
+  HeadlessPlatform platform;
+  platform.captureAudio(true);
+  std::vector<std::int16_t> chunk;
   playMusic(s, g, files, 1);
   // 0.0-2.0 s music alone; the voice starts at 2.0 s (frame 125) and lasts 1 s.
   for (int frame = 0; frame < 250; ++frame) {
@@ -60,16 +63,17 @@ TEST(HeadlessAudio, WrittenWavHoldsVoiceAndMusicAtTheirLevels) {
       ASSERT_FALSE(playVoice(s, g, files, "V001"));
     }
     soundFrame(s, g);
-    captureAudio(capture, s.mixer, 16);
+    pullAudio(platform.audio(), s.mixer, chunk);
   }
-  EXPECT_EQ(capture.samples.size(), 4u * 44100 * 2);
+  const std::vector<std::int16_t>& captured = platform.capturedAudio();
+  EXPECT_EQ(captured.size(), 4u * 44100 * 2);
   const std::string wav_path = (dir / "out.wav").string();
-  ASSERT_FALSE(writeCapturedWav(capture, wav_path));
+  ASSERT_FALSE(writeWav(wav_path, captured, kMixRate, kMixChannels));
   std::optional<PcmSound> wav = parseWav(*readFile(wav_path), &error);
   ASSERT_TRUE(wav) << error;
   EXPECT_EQ(wav->rate, 44100);
   EXPECT_EQ(wav->channels, 2);
-  EXPECT_EQ(wav->samples, capture.samples);
+  EXPECT_EQ(wav->samples, captured);
 
   // Music at full settings is attenuated by 0.02 dB: RMS ~ 8192 (a square).
   const double music = testing::rmsLeft(wav->samples, 44100 / 2, 44100 * 3 / 2);
@@ -122,27 +126,17 @@ TEST(WavFile, ReadsWhatItWritesAndRefusesDamage) {
 namespace velm {
 namespace {
 
-TEST(AudioDevice, WithoutADeviceTheMixerStillAdvances) {
+TEST(AudioSink, HeadlessFramesAdvanceTheMixerWithoutCapture) {
   MixerState m;
   const int h = mixerPlay(m, testing::constant(44100, 2, 4410, 100), {});
-  AudioDevice d;  // never opened: the player runs silently
-  for (int i = 0; i < 6; ++i) pumpAudio(d, m, 16);
+  HeadlessPlatform platform;  // not capturing: the audio is mixed and dropped
+  std::vector<std::int16_t> chunk;
+  for (int i = 0; i < 6; ++i) pullAudio(platform.audio(), m, chunk);
   EXPECT_TRUE(mixerPlaying(m, h));  // 96 ms of 100
-  pumpAudio(d, m, 16);
+  pullAudio(platform.audio(), m, chunk);
   EXPECT_FALSE(mixerPlaying(m, h));
   EXPECT_EQ(m.frames_mixed, 112u * 44100 / 1000);
-}
-
-TEST(AudioDevice, QueuesAheadOnAnOpenDevice) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  MixerState m;
-  AudioDevice d;
-  if (openAudioDevice(d)) GTEST_SKIP() << "SDL has no dummy audio driver here";
-  pumpAudio(d, m, 16);
-  EXPECT_GE(m.frames_mixed, static_cast<std::uint64_t>(kMixRate * kQueueAheadMs / 1000) - 1);
-  EXPECT_LE(m.frames_mixed, static_cast<std::uint64_t>(kMixRate * kQueueAheadMs / 1000));
-  closeAudioDevice(d);
-  EXPECT_FALSE(d.open);
+  EXPECT_TRUE(platform.capturedAudio().empty());
 }
 
 }  // namespace

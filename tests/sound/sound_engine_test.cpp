@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "sound/engine_sound.h"
+#include "sound/mixer.h"
 #include "sound/ogg_vorbis.h"
 #include "sound/wav.h"
 #include "sound/zuvo.h"
@@ -98,12 +99,12 @@ struct SoundGame {
     if (!run.start(dir, input)) return false;
     // Start-up's own reports (the fixture has no rule scripts) are not ours.
     run.e().reports.clear();
-    startAudioCapture(run.e(), wav_path);
+    run.platform.captureAudio(true);
     return true;
   }
   Engine& e() { return run.e(); }
   std::vector<std::int16_t> wav() {
-    EXPECT_FALSE(finishAudioCapture(e()));
+    EXPECT_FALSE(writeWav(wav_path, run.platform.capturedAudio(), kMixRate, kMixChannels));
     std::optional<Bytes> bytes = readFile(wav_path, 1 << 30);
     EXPECT_TRUE(bytes);
     if (!bytes) return {};

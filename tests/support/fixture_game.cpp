@@ -74,7 +74,6 @@ bool EngineRun::start(const std::string& game_dir, const std::string& input_scri
   auto events = parseInputScript(input_script, error);
   if (!events) return false;
   platform.setEvents(*events);
-  platform.setTickPerQuery(1);
   engine = std::make_unique<Engine>(platform);
   engine->options.game_dir = game_dir;
   engine->options.headless = true;

@@ -1,14 +1,17 @@
 #include "platform/headless/headless_platform.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/web_address.h"
 
 namespace velm {
 
@@ -77,6 +80,41 @@ int buttonByName(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<DisplayMode> defaultHeadlessDisplayModes() {
+  return {{1920, 1080, 32}, {1280, 1024, 32}, {1280, 720, 32},
+          {1024, 768, 32},  {800, 600, 32},   {640, 480, 32}};
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) return false;
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+std::optional<std::vector<DisplayMode>> parseDisplayModes(const std::string& text) {
+  std::vector<DisplayMode> modes;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(start, comma - start);
+    const std::size_t last = item.rfind('x');
+    DisplayMode m;
+    if (last == std::string::npos || !parseSize(item.substr(0, last), m.width, m.height) ||
+        !parseInt(item.substr(last + 1), m.depth) || (m.depth != 16 && m.depth != 32)) {
+      return std::nullopt;
+    }
+    modes.push_back(m);
+    start = comma + 1;
+  }
+  return modes;
+}
 
 int keyCodeByName(const std::string& name) {
   int n = 0;
@@ -231,8 +269,15 @@ void HeadlessPlatform::applyEvents() {
         chosen_.insert(ev.text);
         break;
       case K::Text:
+        // Committed text ends the composition, as an input method does.
+        if (text_input_) {
+          committed_ += ev.text;
+          composition_ = {};
+        }
+        break;
       case K::Compose:
-        break;  // text input arrives with the name-entry screens
+        if (text_input_) composition_ = {ev.text, static_cast<int>(ev.text.size())};
+        break;
       case K::Inactive:
         active_ = false;
         break;
@@ -248,8 +293,74 @@ void HeadlessPlatform::applyEvents() {
 
 void HeadlessPlatform::presentFrame() {
   ++frame_;
-  clock_ms_ += frame_ms_;
+  clock_us_ += static_cast<std::int64_t>(frame_ms_) * 1000;
   applyEvents();
+}
+
+bool HeadlessPlatform::setDisplay(DisplayKind kind, int width, int height, int depth) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return true;
+  if (kind == DisplayKind::FullScreen &&
+      std::find(modes_.begin(), modes_.end(), DisplayMode{width, height, depth}) == modes_.end()) {
+    return true;
+  }
+  display_kind_ = kind;
+  back_.width = width;
+  back_.height = height;
+  back_.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  return false;
+}
+
+void HeadlessPlatform::startTextInput(const PictureRect& area) {
+  text_input_ = true;
+  text_area_ = area;
+}
+
+void HeadlessPlatform::stopTextInput() {
+  text_input_ = false;
+  committed_.clear();
+  composition_ = {};
+}
+
+std::string HeadlessPlatform::takeCommittedText() { return std::exchange(committed_, {}); }
+
+std::size_t HeadlessPlatform::audioFramesDue() {
+  audio_ms_ += kHeadlessAudioFrameMs;
+  const std::uint64_t due = audio_ms_ * kAudioRate / 1000;
+  const std::uint64_t frames = due - audio_frames_;
+  audio_frames_ = due;
+  return static_cast<std::size_t>(frames);
+}
+
+void HeadlessPlatform::writeAudio(const std::int16_t* samples, std::size_t frames) {
+  if (!capturing_) return;
+  const std::size_t limit = static_cast<std::size_t>(kMaxCaptureMs * kAudioRate / 1000);
+  const std::size_t have = captured_.size() / kAudioChannels;
+  if (have >= limit) return;
+  const std::size_t take = std::min(frames, limit - have);
+  captured_.insert(captured_.end(), samples, samples + take * kAudioChannels);
+  if (have + take >= limit) {
+    std::fprintf(stderr, "velm: warning: audio capture stops after %llu minutes\n",
+                 static_cast<unsigned long long>(kMaxCaptureMs / 60000));
+  }
+}
+
+bool HeadlessPlatform::beginMovie(int width, int height) {
+  return width <= 0 || height <= 0 || width > 16384 || height > 16384;
+}
+
+bool HeadlessPlatform::presentMovieFrame(const FrameBuffer&) {
+  ++movie_frames_;
+  return !closed_;
+}
+
+bool HeadlessPlatform::openWebAddress(const std::string& cp932_address, std::string& why) {
+  if (!checkWebAddress(cp932_address, why)) return true;
+  opened_.push_back(cp932_address);
+  return false;
+}
+
+bool HeadlessPlatform::changeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) != 0;
 }
 
 int HeadlessPlatform::processMessages() { return closed_ ? -1 : 0; }
@@ -285,8 +396,8 @@ bool HeadlessPlatform::menuItemChosen(const std::string& label) {
 }
 
 std::int64_t HeadlessPlatform::milliseconds() {
-  clock_ms_ += tick_per_query_;
-  return clock_ms_;
+  clock_us_ += query_cost_us_;
+  return clock_us_ / 1000;
 }
 
 int HeadlessPlatform::takeWheel() {

@@ -1,6 +1,8 @@
 // The deterministic platform for tests and batch runs: no window, a virtual
 // clock, input from a timed event script, the back buffer written to PNG on
-// request.
+// request, the mixed audio kept in a buffer when asked for, display modes and
+// a desktop size as the options give them, web addresses recorded and never
+// opened.
 #pragma once
 
 #include <cstdint>
@@ -45,16 +47,46 @@ std::optional<std::vector<InputEvent>> parseInputScript(const std::string& text,
 // DirectInput code of a key name such as RETURN or A, or a number; -1 if none.
 int keyCodeByName(const std::string& name);
 
-class HeadlessPlatform : public Platform {
+// The audio of one headless frame: the nominal frame time, so a run gives the
+// same samples whatever the machine and whatever --frame-ms says.
+inline constexpr int kHeadlessAudioFrameMs = 16;
+// The audio capture keeps at most this much (about 300 MB); later frames are
+// mixed and dropped.
+inline constexpr std::uint64_t kMaxCaptureMs = 30ull * 60 * 1000;
+
+// Full-screen modes of the headless display unless the options say others.
+std::vector<DisplayMode> defaultHeadlessDisplayModes();
+// Parses "WxHxD,WxHxD,..." (depth 16 or 32); nullopt when malformed.
+std::optional<std::vector<DisplayMode>> parseDisplayModes(const std::string& text);
+// Parses "WxH" (each 1..16384); false when malformed.
+bool parseSize(const std::string& text, int& width, int& height);
+
+class HeadlessPlatform : public Platform, private AudioSink, private MovieSurface {
  public:
   HeadlessPlatform();
 
   // Milliseconds the virtual clock advances at each presented frame.
   void setFrameMs(int ms) { frame_ms_ = ms; }
-  // Milliseconds the clock advances on every milliseconds() call: a running
-  // loop (such as a script that never yields) sees time pass and ends its
-  // slice budget, deterministically.
-  void setTickPerQuery(int ms) { tick_per_query_ = ms; }
+  // Microseconds the clock advances on every milliseconds() call (default 1):
+  // a running loop (such as a script that never yields) sees time pass and
+  // ends its slice budget, deterministically, after about 10,000 queries.
+  void setQueryCostUs(int us) { query_cost_us_ = us; }
+  // The desktop and the full-screen modes the display offers.
+  void setDesktopSize(int width, int height) {
+    desktop_width_ = width;
+    desktop_height_ = height;
+  }
+  void setDisplayModes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
+  // Keeps the mixed audio from now on (see kMaxCaptureMs).
+  void captureAudio(bool on) { capturing_ = on; }
+  // Interleaved stereo at kAudioRate.
+  const std::vector<std::int16_t>& capturedAudio() const { return captured_; }
+  // Web addresses the engine opened (recorded only; CP932).
+  const std::vector<std::string>& openedAddresses() const { return opened_; }
+  // Where the input method's window was asked to go.
+  const PictureRect& textInputArea() const { return text_area_; }
+  // Frames the movie surface showed, over all movies.
+  int movieFramesShown() const { return movie_frames_; }
   void setEvents(std::vector<InputEvent> events) { events_ = std::move(events); }
   // Adds events to those still to come (a frame already passed counts as
   // the next one applied).
@@ -77,13 +109,25 @@ class HeadlessPlatform : public Platform {
   void setWindowScale(double s) override { scale_ = s; }
   double windowScale() const override { return scale_; }
   bool windowActive() const override { return active_; }
-  int desktopWidth() const override { return 1920; }
-  int desktopHeight() const override { return 1080; }
+  int desktopWidth() const override { return desktop_width_; }
+  int desktopHeight() const override { return desktop_height_; }
   int workAreaHeight() const override { return work_area_height_; }
   void setWorkAreaHeight(int h) { work_area_height_ = h; }
   int dotsPerInchX() const override { return 96; }
   // Reports more video memory than any game needs.
   std::int64_t videoMemoryBytes() const override { return 512ll << 20; }
+  std::vector<DisplayMode> displayModes() const override { return modes_; }
+  bool setDisplay(DisplayKind kind, int width, int height, int depth) override;
+  DisplayKind displayKind() const override { return display_kind_; }
+  void startTextInput(const PictureRect& area) override;
+  void stopTextInput() override;
+  bool textInputActive() const override { return text_input_; }
+  std::string takeCommittedText() override;
+  Composition composition() const override { return composition_; }
+  AudioSink& audio() override { return *this; }
+  MovieSurface& movies() override { return *this; }
+  bool openWebAddress(const std::string& cp932_address, std::string& why) override;
+  bool changeDirectory(const std::string& path) override;
   FrameBuffer& backBuffer() override { return back_; }
   void presentFrame() override;
   int processMessages() override;
@@ -117,13 +161,38 @@ class HeadlessPlatform : public Platform {
   const std::string& lastError() const { return last_error_; }
 
  private:
+  // AudioSink: every frame is kHeadlessAudioFrameMs of audio, exactly,
+  // however the milliseconds divide into sample frames.
+  bool openAudio() override { return false; }
+  void closeAudio() override {}
+  std::size_t audioFramesDue() override;
+  void writeAudio(const std::int16_t* samples, std::size_t frames) override;
+  // MovieSurface: counts the frames; nothing is shown.
+  bool beginMovie(int width, int height) override;
+  bool presentMovieFrame(const FrameBuffer& frame) override;
+  void endMovie() override {}
+
   FrameBuffer back_;
   std::vector<InputEvent> events_;
   std::size_t next_event_ = 0;
   int frame_ = 0;
   int frame_ms_ = 16;
-  int tick_per_query_ = 0;
-  std::int64_t clock_ms_ = 0;
+  int query_cost_us_ = 1;
+  std::int64_t clock_us_ = 0;
+  int desktop_width_ = 1920;
+  int desktop_height_ = 1080;
+  std::vector<DisplayMode> modes_ = defaultHeadlessDisplayModes();
+  DisplayKind display_kind_ = DisplayKind::Windowed;
+  bool text_input_ = false;
+  PictureRect text_area_;
+  std::string committed_;
+  Composition composition_;
+  bool capturing_ = false;
+  std::vector<std::int16_t> captured_;
+  std::uint64_t audio_ms_ = 0;
+  std::uint64_t audio_frames_ = 0;
+  std::vector<std::string> opened_;
+  int movie_frames_ = 0;
   std::string title_;
   std::string last_error_;
   double scale_ = 1.0;

@@ -1,15 +1,22 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/sdl/display_scale.h"
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/menu_paint.h"
 #include "platform/sdl/menu_strip.h"
@@ -17,6 +24,9 @@
 #include "platform/sdl/scancodes.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/web_address.h"
+
+extern char** environ;
 
 namespace velm {
 
@@ -44,7 +54,46 @@ constexpr int kMinimumPictureHeight = 48;
 
 constexpr double kMaximumScale = 16.0;
 
-class SdlPlatform final : public Platform {
+constexpr const char* kNoDisplay =
+    "no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that can be reached); "
+    "run velm --headless to play without a window";
+
+// How much audio the device is kept ahead by: enough for a slow frame.
+constexpr int kQueueAheadMs = 80;
+// A frame counts at most this long for the mixer while no device is open.
+constexpr std::uint64_t kMaxSilentFrameMs = 1000;
+
+// Button edges not yet handed to the engine, per button. A burst beyond this
+// cancels its pending edges in pairs, so the last state still arrives.
+constexpr int kMaxPendingEdges = 4;
+
+// Length of the UTF-8 sequence that starts with `c` (1 for a stray byte).
+std::size_t utf8Length(unsigned char c) {
+  if (c >= 0xF0) return 4;
+  if (c >= 0xE0) return 3;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+// UTF-8 text as CP932, a character at a time; characters with no CP932 form
+// are left out. `chars_before` (a count of characters) is turned into the
+// byte offset of the same place in the result.
+std::string utf8ToCp932Dropping(const char* utf8, int chars_before, int* offset) {
+  std::string out;
+  std::string_view in(utf8 != nullptr ? utf8 : "");
+  int chars = 0;
+  if (offset != nullptr) *offset = 0;
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t n = std::min(utf8Length(static_cast<unsigned char>(in[i])), in.size() - i);
+    if (auto c = utf8ToCp932(in.substr(i, n))) out += *c;
+    i += n;
+    if (++chars == chars_before && offset != nullptr) *offset = static_cast<int>(out.size());
+  }
+  if (offset != nullptr && chars_before > chars) *offset = static_cast<int>(out.size());
+  return out;
+}
+
+class SdlPlatform final : public Platform, private AudioSink, private MovieSurface {
  public:
   SdlPlatform()
       : menu_([this](const std::string& cp932) { return font_.measure(cp932ToUtf8Lossy(cp932)); }) {
@@ -53,6 +102,8 @@ class SdlPlatform final : public Platform {
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   ~SdlPlatform() override {
+    closeAudio();
+    reapOpeners();  // a handler still running is left to end on its own
     closeWindow();
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -70,11 +121,26 @@ class SdlPlatform final : public Platform {
     // The click that activates the window also reaches it, so a click on an
     // inactive window's menu strip opens the menu at once.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Long input-method compositions come whole, not cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    const bool driver_asked_for = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
+      error = driver_asked_for ? SDL_GetError() : std::string(SDL_GetError()) + "; " + kNoDisplay;
       return true;
     }
     video_started_ = true;
+    // Without a reachable display SDL falls back to a driver that draws
+    // nowhere, and the player would run unseen. Only a driver the user asked
+    // for (SDL_VIDEODRIVER) may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver_asked_for && driver != nullptr &&
+        (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0)) {
+      error = kNoDisplay;
+      return true;
+    }
+    // Text input runs only while the game asks for it (the name entry); SDL
+    // starts it by default.
+    SDL_StopTextInput();
     g_close_requested_by_signal = 0;
     struct sigaction sa {};
     sa.sa_handler = onCloseSignal;
@@ -101,8 +167,9 @@ class SdlPlatform final : public Platform {
     back_.width = mode.width;
     back_.height = mode.height;
     back_.pixels.assign(static_cast<std::size_t>(mode.width) * mode.height * 4, 0);
+    if (window_ == nullptr) choosePixelRatio();
     int w = 0, h = 0;
-    windowSizeForScale(area(), scale_, w, h);
+    windowSizeForScale(area(), shownScale(), w, h);
     if (window_ != nullptr) {
       // A new picture size for the open window.
       SDL_SetWindowSize(window_, w, h);
@@ -170,9 +237,9 @@ class SdlPlatform final : public Platform {
   void setWindowScale(double scale) override {
     if (!(scale > 0.0)) return;  // also refuses NaN
     scale_ = std::clamp(scale, kMinimumScale, kMaximumScale);
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || display_kind_ != DisplayKind::Windowed) return;
     int w = 0, h = 0;
-    windowSizeForScale(area(), scale_, w, h);
+    windowSizeForScale(area(), shownScale(), w, h);
     SDL_SetWindowSize(window_, w, h);
   }
 
@@ -226,6 +293,8 @@ class SdlPlatform final : public Platform {
       if (SDL_WaitEventTimeout(&ev, 50)) handleEvent(ev);
     }
     if (g_close_requested_by_signal != 0) closed_ = true;
+    reapOpeners();
+    deliverButtonEdges();
     return closed_ ? -1 : 0;
   }
 
@@ -240,6 +309,121 @@ class SdlPlatform final : public Platform {
     }
     runMessageBox(text);
   }
+
+  // ---- Display modes ----
+
+  std::vector<DisplayMode> displayModes() const override {
+    std::vector<DisplayMode> modes;
+    const int display = displayIndex();
+    const int n = std::min(SDL_GetNumDisplayModes(display), 1000);
+    for (int i = 0; i < n; ++i) {
+      SDL_DisplayMode m{};
+      if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+      // 24-bit colour is kept in 32-bit pixels.
+      const int bits = static_cast<int>(SDL_BITSPERPIXEL(m.format));
+      DisplayMode d{m.w, m.h, bits > 16 ? 32 : 16};
+      // The same size at other refresh rates is one mode here.
+      if (std::find(modes.begin(), modes.end(), d) == modes.end()) modes.push_back(d);
+    }
+    return modes;
+  }
+
+  bool setDisplay(DisplayKind kind, int width, int height, int depth) override {
+    if (window_ == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+      return true;
+    }
+    switch (kind) {
+      case DisplayKind::Windowed:
+        if (SDL_SetWindowFullscreen(window_, 0) != 0) return true;
+        break;
+      case DisplayKind::FullScreen: {
+        const auto modes = displayModes();
+        if (std::find(modes.begin(), modes.end(), DisplayMode{width, height, depth}) ==
+            modes.end()) {
+          return true;
+        }
+        SDL_DisplayMode want{};
+        want.w = width;
+        want.h = height;
+        SDL_DisplayMode got{};
+        if (SDL_GetClosestDisplayMode(displayIndex(), &want, &got) == nullptr ||
+            SDL_SetWindowDisplayMode(window_, &got) != 0 ||
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+          restoreDisplay();
+          return true;
+        }
+        break;
+      }
+      case DisplayKind::Desktop:
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+          restoreDisplay();
+          return true;
+        }
+        break;
+    }
+    display_kind_ = kind;
+    mode_ = {width, height};
+    back_.width = width;
+    back_.height = height;
+    back_.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    destroyTextures();
+    menu_.close();
+    if (kind == DisplayKind::Windowed) {
+      int w = 0, h = 0;
+      windowSizeForScale(area(), shownScale(), w, h);
+      SDL_SetWindowSize(window_, w, h);
+    }
+    return false;
+  }
+
+  DisplayKind displayKind() const override { return display_kind_; }
+
+  // ---- Text input ----
+
+  void startTextInput(const PictureRect& picture_area) override {
+    text_area_ = picture_area;
+    text_input_ = true;
+    committed_.clear();
+    composition_ = {};
+    placeTextInput();
+    SDL_StartTextInput();
+  }
+
+  void stopTextInput() override {
+    SDL_StopTextInput();
+    text_input_ = false;
+    committed_.clear();
+    composition_ = {};
+  }
+
+  bool textInputActive() const override { return text_input_; }
+  std::string takeCommittedText() override { return std::exchange(committed_, {}); }
+  Composition composition() const override { return composition_; }
+
+  AudioSink& audio() override { return *this; }
+  MovieSurface& movies() override { return *this; }
+
+  // ---- Web addresses and the working directory ----
+
+  // The address goes to xdg-open as the one argument of an argument vector,
+  // never through a shell. The handler is not waited for (it may run for as
+  // long as the browser does); processMessages() reaps it once it has ended.
+  bool openWebAddress(const std::string& cp932_address, std::string& why) override {
+    if (!checkWebAddress(cp932_address, why)) return true;
+    const std::string utf8 = cp932ToUtf8Lossy(cp932_address);
+    const char* argv[] = {"xdg-open", utf8.c_str(), nullptr};
+    pid_t pid = 0;
+    const int rc =
+        posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    if (rc != 0) {
+      why = std::string("cannot start xdg-open: ") + std::strerror(rc);
+      return true;
+    }
+    openers_.push_back(pid);
+    return false;
+  }
+
+  bool changeDirectory(const std::string& path) override { return ::chdir(path.c_str()) != 0; }
 
   // ---- Window menu ----
 
@@ -261,10 +445,14 @@ class SdlPlatform final : public Platform {
 
   std::int64_t milliseconds() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
 
+  // In a frame that hands the engine a button edge, the pointer is where
+  // that edge happened, so a quick click and move still hits its target.
   void pointerPosition(int& x, int& y) const override {
     int ww = 0, wh = 0;
     if (window_ != nullptr) SDL_GetWindowSize(window_, &ww, &wh);
-    windowToClient(placePicture(area(), ww, wh, scale_), pointer_x_, pointer_y_, x, y);
+    const int px = edge_pointer_ ? edge_x_ : pointer_x_;
+    const int py = edge_pointer_ ? edge_y_ : pointer_y_;
+    windowToClient(placement(ww, wh), px, py, x, y);
   }
 
   int pointerButtons() const override { return buttons_; }
@@ -281,7 +469,204 @@ class SdlPlatform final : public Platform {
   }
 
  private:
-  PictureArea area() const { return PictureArea{mode_.width, mode_.height, MenuStrip::kHeight}; }
+  bool stripShown() const { return display_kind_ == DisplayKind::Windowed; }
+
+  // The window's scale in physical pixels: the engine's window scale times
+  // the display's pixel ratio.
+  double shownScale() const { return scale_ * pixel_ratio_; }
+
+  // On a high-density display the window shows each picture pixel as a
+  // square of whole physical pixels, as far as the work area allows.
+  void choosePixelRatio() {
+    pixel_ratio_ = 1;
+    int w = 0, h = 0;
+    windowSizeForScale(area(), scale_, w, h);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    pixel_ratio_ = pixelRatioFor(displayDpi(0), w, h, area().strip_height, usable.w, usable.h);
+  }
+
+  PictureArea area() const {
+    return PictureArea{mode_.width, mode_.height, stripShown() ? MenuStrip::kHeight : 0};
+  }
+
+  // Where the picture lies in a window of ww x wh: at the window scale in a
+  // window, as large as fits on a full screen or the stretched desktop.
+  Placement placement(int ww, int wh) const {
+    const double scale = stripShown() ? shownScale() : scaleForWindow(area(), ww, wh);
+    return placePicture(area(), ww, wh, scale);
+  }
+
+  // Back to a plain window after a switch the display refused.
+  void restoreDisplay() {
+    if (display_kind_ == DisplayKind::Windowed) SDL_SetWindowFullscreen(window_, 0);
+    if (display_kind_ == DisplayKind::Desktop) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  }
+
+  // The input method's window goes below the given picture rectangle.
+  void placeTextInput() {
+    if (window_ == nullptr) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Placement p = placement(ww, wh);
+    SDL_Rect r{p.x + static_cast<int>(std::lround(text_area_.x * p.scale)),
+               p.y + static_cast<int>(std::lround(text_area_.y * p.scale)),
+               static_cast<int>(std::lround(text_area_.width * p.scale)),
+               static_cast<int>(std::lround(text_area_.height * p.scale))};
+    SDL_SetTextInputRect(&r);
+  }
+
+  // Reaps the web handlers that have ended, without waiting for the others.
+  void reapOpeners() {
+    std::erase_if(openers_, [](pid_t pid) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      return r == pid || (r < 0 && errno == ECHILD);
+    });
+  }
+
+  // A button's state changes are queued as edges; each frame hands the engine
+  // at most one edge per button. A press and a release that both arrived
+  // since the last frame so reach it as a press in this frame and the
+  // release in the next: no click is lost.
+  void pushButtonEdge(int bit, bool down, int x, int y) {
+    const auto pending = std::count_if(edges_.begin(), edges_.end(),
+                                       [bit](const ButtonEdge& e) { return e.bit == bit; });
+    if (pending >= kMaxPendingEdges) {
+      // The new edge undoes the last one pending for this button.
+      for (auto it = edges_.end(); it != edges_.begin();) {
+        --it;
+        if (it->bit == bit) {
+          edges_.erase(it);
+          return;
+        }
+      }
+    }
+    edges_.push_back({bit, down, x, y});
+  }
+
+  void deliverButtonEdges() {
+    edge_pointer_ = false;
+    int delivered = 0;
+    for (auto it = edges_.begin(); it != edges_.end();) {
+      if ((delivered & it->bit) != 0) {
+        ++it;
+        continue;
+      }
+      buttons_ = it->down ? (buttons_ | it->bit) : (buttons_ & ~it->bit);
+      if (!edge_pointer_) {
+        edge_pointer_ = true;
+        edge_x_ = it->x;
+        edge_y_ = it->y;
+      }
+      delivered |= it->bit;
+      it = edges_.erase(it);
+    }
+  }
+
+  // ---- AudioSink: the SDL audio device, fed with SDL_QueueAudio ----
+
+  bool openAudio() override {
+    closeAudio();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      std::fprintf(stderr, "velm: warning: no audio output (%s); playing silently\n",
+                   SDL_GetError());
+      return true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16LSB;
+    want.channels = kAudioChannels;
+    want.samples = 1024;
+    want.callback = nullptr;  // fed from the frame loop
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+      std::fprintf(stderr, "velm: warning: no audio output (%s); playing silently\n",
+                   SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return true;
+    }
+    audio_device_ = id;
+    SDL_PauseAudioDevice(id, 0);
+    return false;
+  }
+
+  void closeAudio() override {
+    if (audio_device_ != 0) {
+      SDL_CloseAudioDevice(audio_device_);
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    audio_device_ = 0;
+  }
+
+  // With a device: what tops its queue up to kQueueAheadMs. Without one: the
+  // time that passed, so voices end and the music moves on as if heard.
+  std::size_t audioFramesDue() override {
+    if (audio_device_ != 0) {
+      const std::uint32_t queued = SDL_GetQueuedAudioSize(audio_device_) / (2 * kAudioChannels);
+      const std::uint32_t target = kAudioRate * kQueueAheadMs / 1000;
+      return queued >= target ? 0 : target - queued;
+    }
+    const std::uint64_t now = SDL_GetTicks64();
+    const std::uint64_t elapsed =
+        silent_last_ms_ == 0 ? kFramePeriodMs : std::min(now - silent_last_ms_, kMaxSilentFrameMs);
+    silent_last_ms_ = now;
+    silent_ms_ += elapsed;
+    const std::uint64_t due = silent_ms_ * kAudioRate / 1000;
+    const std::uint64_t frames = due - silent_frames_;
+    silent_frames_ = due;
+    return static_cast<std::size_t>(frames);
+  }
+
+  void writeAudio(const std::int16_t* samples, std::size_t frames) override {
+    if (audio_device_ == 0 || frames == 0) return;
+    SDL_QueueAudio(audio_device_, samples,
+                   static_cast<std::uint32_t>(frames * kAudioChannels * sizeof(std::int16_t)));
+  }
+
+  // ---- MovieSurface: frames drawn where the picture goes ----
+
+  bool beginMovie(int width, int height) override {
+    if (window_ == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+      return true;
+    }
+    menu_.close();
+    return false;
+  }
+
+  bool presentMovieFrame(const FrameBuffer& frame) override {
+    if (window_ == nullptr || renderer_ == nullptr) return false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleEvent(ev);
+    if (g_close_requested_by_signal != 0) closed_ = true;
+    if (closed_) return false;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (upload(&movie_tex_, movie_tex_w_, movie_tex_h_, frame)) {
+      SDL_SetTextureScaleMode(movie_tex_, SDL_ScaleModeLinear);
+      const Placement p = placement(ww, wh);
+      SDL_Rect dst{p.x, p.y, p.width, p.height};
+      SDL_RenderCopy(renderer_, movie_tex_, nullptr, &dst);
+    }
+    if (stripShown()) drawMenu(ww);
+    SDL_RenderPresent(renderer_);
+    pace();
+    return true;
+  }
+
+  void endMovie() override {
+    // Clicks during the movie do not carry over into the game.
+    edges_.clear();
+    buttons_ = held_buttons_;
+    if (movie_tex_ != nullptr) SDL_DestroyTexture(movie_tex_);
+    movie_tex_ = nullptr;
+    movie_tex_w_ = movie_tex_h_ = 0;
+  }
 
   int displayIndex() const {
     int i = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
@@ -299,13 +684,14 @@ class SdlPlatform final : public Platform {
   }
 
   void destroyTextures() {
-    for (SDL_Texture** t : {&picture_tex_, &strip_tex_, &list_tex_}) {
+    for (SDL_Texture** t : {&picture_tex_, &strip_tex_, &list_tex_, &movie_tex_}) {
       if (*t != nullptr) SDL_DestroyTexture(*t);
       *t = nullptr;
     }
     picture_tex_w_ = picture_tex_h_ = 0;
     strip_tex_w_ = 0;
     list_tex_w_ = list_tex_h_ = 0;
+    movie_tex_w_ = movie_tex_h_ = 0;
     menu_repaint_ = true;
   }
 
@@ -357,11 +743,14 @@ class SdlPlatform final : public Platform {
     SDL_RenderClear(renderer_);
     if (ensurePictureTexture()) {
       SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
-      Placement p = placePicture(area(), ww, wh, scale_);
+      Placement p = placement(ww, wh);
+      // Whole factors are scaled sharply, pixel for square of pixels.
+      const bool whole = p.scale >= 1.0 && std::abs(p.scale - std::round(p.scale)) < 1e-9;
+      SDL_SetTextureScaleMode(picture_tex_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       SDL_Rect dst{p.x, p.y, p.width, p.height};
       SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
     }
-    drawMenu(ww);
+    if (stripShown()) drawMenu(ww);
   }
 
   // Shows the message over the picture until the player presses OK (or
@@ -493,11 +882,13 @@ class SdlPlatform final : public Platform {
   }
 
   void onResized(int w, int h) {
+    if (text_input_) placeTextInput();
+    if (!stripShown()) return;  // full screen: the picture fits whatever the size
     int ew = 0, eh = 0;
-    windowSizeForScale(area(), scale_, ew, eh);
+    windowSizeForScale(area(), shownScale(), ew, eh);
     // The size asked for by setWindowScale() keeps its exact scale; any other
     // size is the player's, and the scale follows the window.
-    if (w != ew || h != eh) scale_ = scaleForWindow(area(), w, h);
+    if (w != ew || h != eh) scale_ = scaleForWindow(area(), w, h) / pixel_ratio_;
     menu_.close();
     menu_repaint_ = true;
   }
@@ -521,6 +912,8 @@ class SdlPlatform final : public Platform {
             // Keys and buttons released elsewhere never report their release.
             sdl_keys_.fill(0);
             buttons_ = 0;
+            held_buttons_ = 0;
+            edges_.clear();
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             onResized(ev.window.data1, ev.window.data2);
@@ -535,21 +928,53 @@ class SdlPlatform final : public Platform {
       case SDL_MOUSEMOTION:
         pointer_x_ = ev.motion.x;
         pointer_y_ = ev.motion.y;
-        menu_.move(pointer_x_, pointer_y_);
+        if (stripShown()) menu_.move(pointer_x_, pointer_y_);
         break;
       case SDL_MOUSEBUTTONDOWN: {
         pointer_x_ = ev.button.x;
         pointer_y_ = ev.button.y;
-        bool taken = ev.button.button == SDL_BUTTON_LEFT ? menu_.press(pointer_x_, pointer_y_)
-                                                         : menu_.pressOther(pointer_x_, pointer_y_);
-        if (!taken) buttons_ |= buttonBit(ev.button.button);
+        bool taken = false;
+        if (stripShown()) {
+          taken = ev.button.button == SDL_BUTTON_LEFT ? menu_.press(pointer_x_, pointer_y_)
+                                                      : menu_.pressOther(pointer_x_, pointer_y_);
+        }
+        const int bit = buttonBit(ev.button.button);
+        if (!taken && bit != 0 && (held_buttons_ & bit) == 0) {
+          held_buttons_ |= bit;
+          pushButtonEdge(bit, true, pointer_x_, pointer_y_);
+        }
         break;
       }
-      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEBUTTONUP: {
         pointer_x_ = ev.button.x;
         pointer_y_ = ev.button.y;
-        if (ev.button.button == SDL_BUTTON_LEFT) menu_.release(pointer_x_, pointer_y_);
-        buttons_ &= ~buttonBit(ev.button.button);
+        if (ev.button.button == SDL_BUTTON_LEFT && stripShown()) {
+          menu_.release(pointer_x_, pointer_y_);
+        }
+        const int bit = buttonBit(ev.button.button);
+        if (bit != 0 && (held_buttons_ & bit) != 0) {
+          held_buttons_ &= ~bit;
+          pushButtonEdge(bit, false, pointer_x_, pointer_y_);
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (text_input_) {
+          committed_ += utf8ToCp932Dropping(ev.text.text, 0, nullptr);
+          composition_ = {};
+        }
+        break;
+      case SDL_TEXTEDITING:
+        if (text_input_) {
+          composition_.text = utf8ToCp932Dropping(ev.edit.text, ev.edit.start, &composition_.caret);
+        }
+        break;
+      case SDL_TEXTEDITING_EXT:
+        if (text_input_) {
+          composition_.text =
+              utf8ToCp932Dropping(ev.editExt.text, ev.editExt.start, &composition_.caret);
+        }
+        if (ev.editExt.text != nullptr) SDL_free(ev.editExt.text);
         break;
       case SDL_MOUSEWHEEL:
         if (menu_.openIndex() < 0) {
@@ -600,6 +1025,8 @@ class SdlPlatform final : public Platform {
   SDL_Texture* picture_tex_ = nullptr;
   SDL_Texture* strip_tex_ = nullptr;
   SDL_Texture* list_tex_ = nullptr;
+  SDL_Texture* movie_tex_ = nullptr;
+  int movie_tex_w_ = 0, movie_tex_h_ = 0;
   int picture_tex_w_ = 0, picture_tex_h_ = 0;
   int strip_tex_w_ = 0;
   int list_tex_w_ = 0, list_tex_h_ = 0;
@@ -615,17 +1042,39 @@ class SdlPlatform final : public Platform {
   bool resizable_ = false;
   bool keep_running_inactive_ = false;
   bool menu_in_full_screen_ = false;
-  double scale_ = 1.0;
+  double scale_ = 1.0;   // the engine's window scale
+  int pixel_ratio_ = 1;  // physical pixels per picture pixel at scale 1.0
   bool active_ = true;
   bool closed_ = false;
   std::uint64_t last_present_ = 0;
 
   int pointer_x_ = 0;  // window coordinates
   int pointer_y_ = 0;
-  int buttons_ = 0;
+  int buttons_ = 0;       // the bits the engine sees this frame
+  int held_buttons_ = 0;  // the bits after every event so far
+  struct ButtonEdge {
+    int bit;
+    bool down;
+    int x, y;  // window coordinates of the event
+  };
+  std::deque<ButtonEdge> edges_;  // not yet handed to the engine
+  bool edge_pointer_ = false;     // this frame hands over an edge made at:
+  int edge_x_ = 0;
+  int edge_y_ = 0;
   int wheel_ = 0;
   std::array<std::uint8_t, SDL_NUM_SCANCODES> sdl_keys_{};
   std::vector<std::string> dropped_;
+
+  DisplayKind display_kind_ = DisplayKind::Windowed;
+  bool text_input_ = false;
+  PictureRect text_area_;
+  std::string committed_;  // CP932
+  Composition composition_;
+  SDL_AudioDeviceID audio_device_ = 0;
+  std::uint64_t silent_last_ms_ = 0;  // SDL ticks at the last frame without a device
+  std::uint64_t silent_ms_ = 0;
+  std::uint64_t silent_frames_ = 0;
+  std::vector<pid_t> openers_;  // web handlers still to be reaped
 
   bool video_started_ = false;
   bool signals_installed_ = false;
