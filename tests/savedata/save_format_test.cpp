@@ -427,5 +427,33 @@ TEST(SlotPreview, IntegerNearestNeighbour) {
   EXPECT_EQ(scalePreview({}, sw, sh, 2, 2), SaveBytes(16, 0));  // no capture: zero pixels
 }
 
+// Random cuts and byte changes of good files: the readers stay inside the
+// bytes (the sanitizer build checks that) and what they read writes back to
+// a whole file of the right size.
+TEST(SaveReaders, SurviveMutatedFiles) {
+  const auto slot = sampleSlot(6, 5);
+  const SaveBytes good_slot = writeSlotFile(*slot);
+  const SaveBytes good_persistent = writePersistentData(samplePersistent());
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    SaveBytes s = good_slot;
+    SaveBytes p = good_persistent;
+    for (int k = 0; k < 8; ++k) {
+      s[rng() % 40 == 0 ? rng() % 2 : rng() % s.size()] = std::uint8_t(rng());
+      p[rng() % p.size()] = std::uint8_t(rng());
+    }
+    s.resize(rng() % (s.size() + 1));
+    p.resize(rng() % 2 ? p.size() : rng() % (p.size() + 1));
+    auto back = std::make_unique<SlotFile>();
+    readSlotFile(s, 6, 5, *back);
+    ASSERT_EQ(writeSlotFile(*back).size(), good_slot.size());
+    PersistentData pd;
+    readPersistentData(p, pd);
+    PersistentData again;
+    ASSERT_TRUE(readPersistentData(writePersistentData(pd), again).checksum_ok);
+    ASSERT_EQ(again.g, pd.g);
+  }
+}
+
 }  // namespace
 }  // namespace velm
