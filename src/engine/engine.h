@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "screens/save_data.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/variables.h"
 #include "sound/engine_sound.h"
@@ -46,6 +47,7 @@ struct Engine {
   Graphics graphics;
   EngineSound sound;
   TextState text;
+  SaveDataState save;
 
   // Set at start-up.
   std::string game_dir;

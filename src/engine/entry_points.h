@@ -66,7 +66,6 @@ void endRecollection(Engine& e);
 void titleMapHook(Engine& e);
 void debugScriptChanged(Engine& e);
 // Start-up of the other modules.
-void loadGame(Engine& e, int slot);
 void initSound(Engine& e);
 bool openArchives(Engine& e);  // true = a first volume is missing
 void initMessageWindow(Engine& e);
@@ -98,11 +97,6 @@ void titleLeave(Engine& e);
 void closeView(Engine& e);
 void closeChoices(Engine& e);
 void closeClickMap(Engine& e);
-// Persistent data (slot 0) and numbered slots; true = failed.
-bool saveGame(Engine& e, int slot);
-// The quick-save ring, and the save made at each choice point.
-void quickSave(Engine& e);
-void autoSave(Engine& e);
 
 // Settings of the G bank (player settings G52..G99).
 int settingValue(Engine& e, int index);

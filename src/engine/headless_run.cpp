@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/save_data.h"
 
 namespace velm {
 

@@ -13,9 +13,6 @@ void closeBacklogReplay(Engine& e) { e.state.overlay_mode = 0; }
 void closeConfigScreen(Engine& e, int) { e.state.overlay_mode = 0; }
 void closeSaveScreen(Engine& e) { e.state.overlay_mode = 0; }
 void closeView(Engine&) {}
-bool saveGame(Engine&, int) { return false; }
-void quickSave(Engine&) {}
-void autoSave(Engine&) {}
 void showPanel(Engine&, const std::string&, int) {}
 bool popupClick(Engine&, int) { return false; }
 void panelClick(Engine&) {}
@@ -49,7 +46,6 @@ void openView(Engine&, int) {}
 void endRecollection(Engine&) {}
 void debugScriptChanged(Engine&) {}
 void playAnimation(Engine&, const std::string&) {}
-void loadGame(Engine&, int) {}
 void initGallery(Engine&) {}
 void markPictureSeen(Engine&, const std::string&) {}
 void initDebugWindow(Engine&) {}

@@ -12,6 +12,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "screens/save_data.h"
 
 namespace velm {
 

@@ -12,6 +12,7 @@
 #include "engine/system_texts.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "screens/save_data.h"
 #include "script/interpreter/command_handlers.h"
 #include "script/interpreter/interpreter.h"
 

@@ -10,6 +10,7 @@
 #include "graphics/catalogue_pictures.h"
 #include "graphics/graphics.h"
 #include "platform/cp932.h"
+#include "screens/save_data.h"
 #include "script/interpreter/line_fields.h"
 #include "text/message_window.h"
 

@@ -13,6 +13,7 @@
 #include "graphics/pixels.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "screens/save_data.h"
 
 namespace velm {
 
@@ -576,8 +577,7 @@ void quickAction(Engine& e, int action) {
     case kActionQuickSave:
       if (s0 == 0 && play_mode == 1) {
         finishTyping(e);
-        quickSave(e);
-        showPanel(e, kNoticeSaved, 6);
+        showPanel(e, quickSave(e) ? kNoticeSaveFailed : kNoticeSaved, 6);
       }
       break;
     case kActionQuickLoad:

@@ -6,6 +6,7 @@
 #include "engine/entry_points.h"
 #include "engine/system_texts.h"
 #include "platform/cp932.h"
+#include "screens/save_data.h"
 #include "script/interpreter/expression.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/script_reader.h"
