@@ -290,7 +290,11 @@ void restoreStory(Engine& e, const SlotFile& slot) {
   playMusic(e, 0);
   if (track > 0) playMusic(e, track);
   redrawPage(e.text.page, e.text.atlas, e.text.text_layout, e.text.page.lines, kReadTextColour);
-  if (!h.speaker.empty()) setSpeakerName(e, h.speaker, -1);
+  if (!h.speaker.empty()) {
+    setSpeakerName(e, h.speaker, -1);
+    // The page's backlog record names its speaker when the page closes.
+    in.speaker_name = h.speaker;
+  }
   if (!h.loop_name.empty()) {
     playLoopSE(e, h.loop_name);
   } else {
