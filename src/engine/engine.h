@@ -29,6 +29,8 @@ struct RunOptions {
   // Seed of the script's random numbers; headless runs default to 1 so the
   // same inputs always give the same frames.
   std::uint64_t seed = 1;
+  // Save folder given on the command line ("" = the game folder's save/).
+  std::string save_dir;
 };
 
 struct Engine {

@@ -1,7 +1,12 @@
 #include "screens/save_data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -404,6 +409,82 @@ bool autoSave(Engine& e) {
   if (sv(e, kPlayMode) != 1) return false;
   if (rotateRing(e, kAutoRingFirst)) return true;
   return saveGame(e, kAutoRingFirst);
+}
+
+SaveFolderChoice chooseSaveFolder(const SaveFolderInputs& in) {
+  if (!in.override_dir.empty()) return {in.override_dir, false};
+  if (in.game_folder_writable) return {joinPath(in.game_dir, in.existing_save), false};
+  std::string base = in.xdg_data_home;
+  if (base.empty() || base[0] != '/')
+    base = joinPath(in.home.empty() ? "/tmp" : in.home, ".local/share");
+  std::string name = in.game_name;
+  if (name.empty()) {
+    const std::size_t slash = in.game_dir.find_last_of('/');
+    name = slash == std::string::npos ? in.game_dir : in.game_dir.substr(slash + 1);
+  }
+  for (char& c : name) {
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name = "game";
+  return {joinPath(joinPath(joinPath(base, "velm"), name), "save"), true};
+}
+
+namespace {
+
+// Creates a folder and its parents; true = failed.
+bool makeFolders(const std::string& dir) {
+  std::string path;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    path = dir.substr(0, pos);
+    if (!path.empty() && !directoryExists(path) && ::mkdir(path.c_str(), 0755) != 0 &&
+        errno != EEXIST) {
+      return true;
+    }
+  }
+  return !directoryExists(dir);
+}
+
+// Whether a file can be made in the folder (read-only installs, read-only
+// file systems).
+bool folderWritable(const std::string& dir) {
+  std::string probe = joinPath(dir, ".velm-probe-XXXXXX");
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+}  // namespace
+
+void prepareSaveFolder(Engine& e) {
+  SaveFolderInputs in;
+  in.override_dir = e.options.save_dir;
+  in.game_dir = e.game_dir;
+  const std::string existing = resolvePathIgnoringCase(joinPath(e.game_dir, "save"));
+  if (directoryExists(existing)) {
+    in.existing_save = existing.substr(existing.find_last_of('/') + 1);
+    in.game_folder_writable = folderWritable(existing);
+  } else {
+    in.game_folder_writable = ::mkdir(existing.c_str(), 0755) == 0 && folderWritable(existing);
+  }
+  in.game_name = cp932ToUtf8Lossy(e.config.game_name);
+  if (const char* x = std::getenv("XDG_DATA_HOME")) in.xdg_data_home = x;
+  if (const char* h = std::getenv("HOME")) in.home = h;
+  const SaveFolderChoice choice = chooseSaveFolder(in);
+  e.save_dir = choice.dir;
+  if (makeFolders(e.save_dir)) {
+    std::fprintf(stderr, "velm: cannot create the save folder %s; games will not be saved\n",
+                 e.save_dir.c_str());
+    return;
+  }
+  if (choice.per_user) {
+    std::fprintf(stderr, "velm: the game folder cannot be written; saves go to %s\n",
+                 e.save_dir.c_str());
+  }
+  removeStaleTemporaryFiles(e.save_dir);
 }
 
 }  // namespace velm

@@ -31,6 +31,33 @@ struct SaveDataState {
   bool damaged_kept = false;
 };
 
+// Where saves go: `override_dir` when given (velm --save-dir); else the game
+// folder's "save" folder (`existing_save` is its spelling on disk when it
+// exists, else "save"); when the game folder cannot be written (a game
+// installed read-only), a per-user folder
+// $XDG_DATA_HOME/velm/GAME/save (XDG_DATA_HOME defaulting to
+// ~/.local/share), GAME being the game's name with '/' and control bytes
+// replaced by '_' (the game folder's own name when the game has none).
+struct SaveFolderChoice {
+  std::string dir;
+  bool per_user = false;  // the game folder was not writable
+};
+struct SaveFolderInputs {
+  std::string override_dir;
+  std::string game_dir;
+  std::string existing_save = "save";
+  bool game_folder_writable = true;
+  std::string game_name;  // UTF-8
+  std::string xdg_data_home;
+  std::string home;
+};
+SaveFolderChoice chooseSaveFolder(const SaveFolderInputs& in);
+
+// Start-up: picks the save folder for the engine (saying once on stderr when
+// saves go to the per-user folder), creates it, and removes temporary files
+// that a killed save left behind.
+void prepareSaveFolder(Engine& e);
+
 // Paths of the save files in the engine's save folder.
 std::string persistentDataPath(const Engine& e);
 std::string slotPath(const Engine& e, int slot);

@@ -258,5 +258,47 @@ TEST(SaveGames, ASaveOnAChoiceLoadsBackOntoTheSameChoice) {
   EXPECT_EQ(e.vars.v[1], 0);
 }
 
+TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
+  struct Case {
+    const char* what;
+    SaveFolderInputs in;
+    std::string dir;
+    bool per_user;
+  };
+  auto in = [](std::string override_dir, bool writable, std::string name, std::string xdg) {
+    SaveFolderInputs i;
+    i.override_dir = std::move(override_dir);
+    i.game_dir = "/games/mygame";
+    i.existing_save = "Save";
+    i.game_folder_writable = writable;
+    i.game_name = std::move(name);
+    i.xdg_data_home = std::move(xdg);
+    i.home = "/home/me";
+    return i;
+  };
+  const Case cases[] = {
+      {"writable game folder", in("", true, "My Game", ""), "/games/mygame/Save", false},
+      {"read-only, XDG set", in("", false, "My Game", "/data"), "/data/velm/My Game/save", true},
+      {"read-only, no XDG", in("", false, "a/b", ""), "/home/me/.local/share/velm/a_b/save", true},
+      {"read-only, relative XDG ignored", in("", false, "", "rel"),
+       "/home/me/.local/share/velm/mygame/save", true},
+      {"given on the command line", in("/elsewhere", false, "x", "/data"), "/elsewhere", false},
+  };
+  for (const Case& c : cases) {
+    const SaveFolderChoice got = chooseSaveFolder(c.in);
+    EXPECT_EQ(got.dir, c.dir) << c.what;
+    EXPECT_EQ(got.per_user, c.per_user) << c.what;
+  }
+}
+
+TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
+  Game g("leftovers");
+  Engine& e = g.e();
+  EXPECT_EQ(e.save_dir, g.dir + "/save");
+  writeMarker(g.save("save81.sav.tmp-Ab12Cd"), "half a file");
+  prepareSaveFolder(e);
+  EXPECT_FALSE(fileExists(g.save("save81.sav.tmp-Ab12Cd")));
+}
+
 }  // namespace
 }  // namespace velm
