@@ -24,8 +24,10 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
 // Makes the folder's entries (a rename, a new or removed name) durable.
-FileResult syncFolder(const std::string& path) {
+FileResult syncFolderOf(const std::string& path) {
   const std::string folder = folderOf(path);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failure(folder, errno);
@@ -37,9 +39,8 @@ FileResult syncFolder(const std::string& path) {
   return {};
 }
 
-}  // namespace
-
-FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data) {
+FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data,
+                            bool sync_folder) {
   std::string tmp = path + kDurableTempSuffix + "XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return failure(path, errno);
@@ -63,17 +64,17 @@ FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_
     ::unlink(tmp.c_str());
     return failure(path, err);
   }
-  return syncFolder(path);
+  return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
 FileResult renameDurably(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return failure(from, errno);
-  return syncFolder(to);
+  return syncFolderOf(to);
 }
 
 FileResult removeDurably(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, errno);
-  return syncFolder(path);
+  return syncFolderOf(path);
 }
 
 FileResult copyFileDurably(const std::string& from, const std::string& to) {

@@ -19,7 +19,13 @@ struct FileResult {
 // characters, so a leftover of a killed process is recognisable.
 inline constexpr const char* kDurableTempSuffix = ".tmp-";
 
-FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data);
+// With sync_folder false the rename is left for a later syncFolderOf (one
+// flush of the folder for several files written together).
+FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data,
+                            bool sync_folder = true);
+
+// Flushes the folder holding `path`, making its renames durable.
+FileResult syncFolderOf(const std::string& path);
 
 // Renames a file over another and flushes the folder.
 FileResult renameDurably(const std::string& from, const std::string& to);

@@ -330,7 +330,8 @@ bool saveGame(Engine& e, int slot) {
   persistentFromMemory(e, *memory);
   const SaveBytes merged =
       mergePersistentData(current ? std::span(*current) : std::span<const std::uint8_t>(), *memory);
-  if (FileResult r = writeFileDurably(persistent_path, merged); r.failed) {
+  // The folder is flushed once, after the slot file (both live in it).
+  if (FileResult r = writeFileDurably(persistent_path, merged, slot == 0); r.failed) {
     reportFailure(e, "save data not written: " + r.error);
     failed = true;
   }
@@ -353,7 +354,9 @@ bool saveGame(Engine& e, int slot) {
   b.l = e.vars.l;
   std::copy_n(e.vars.s.begin(), b.l_region_s.size(), b.l_region_s.begin());
   b.s = e.vars.s;
-  if (FileResult r = writeFileDurably(slotPath(e, slot), writeSlotFile(*file)); r.failed) {
+  FileResult r = writeFileDurably(slotPath(e, slot), writeSlotFile(*file), false);
+  if (!r.failed) r = syncFolderOf(slotPath(e, slot));
+  if (r.failed) {
     reportFailure(e, "game not saved: " + r.error);
     return true;
   }
