@@ -452,7 +452,9 @@ bool makeFolders(const std::string& dir) {
 // Whether a file can be made in the folder (read-only installs, read-only
 // file systems).
 bool folderWritable(const std::string& dir) {
-  std::string probe = joinPath(dir, ".velm-probe-XXXXXX");
+  // Named like a save's temporary file, so a kill here leaves nothing that
+  // the next start-up does not remove.
+  std::string probe = joinPath(dir, std::string("probe") + kDurableTempSuffix + "XXXXXX");
   const int fd = ::mkstemp(probe.data());
   if (fd < 0) return false;
   ::close(fd);

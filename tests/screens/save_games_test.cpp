@@ -3,12 +3,15 @@
 // same page and the same choice.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 
 #include "engine/entry_points.h"
@@ -298,6 +301,58 @@ TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
   writeMarker(g.save("save81.sav.tmp-Ab12Cd"), "half a file");
   prepareSaveFolder(e);
   EXPECT_FALSE(fileExists(g.save("save81.sav.tmp-Ab12Cd")));
+}
+
+// A player saving all the time (quick saves, auto-saves, the persistent
+// data) is killed with SIGKILL at random moments. After every kill each save
+// file is a whole file: the right size, and the persistent data's checksum
+// holds.
+TEST(SaveGames, KilledWhileSavingLeavesOnlyWholeFiles) {
+  const std::string dir = makeTestDir("kill");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  std::mt19937 rng(5);
+  // VELM_SAVE_KILLS sets a longer run by hand; the suite makes 50 kills.
+  const char* more = std::getenv("VELM_SAVE_KILLS");
+  const int kills = more != nullptr ? std::max(1, std::atoi(more)) : 50;
+  int killed_while_running = 0;
+  for (int k = 0; k < kills; ++k) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EngineRun run;
+      if (!run.start(dir)) ::_exit(3);
+      Engine& e = run.e();
+      e.vars.s[1] = 1;
+      for (int i = 0; i < 100000; ++i) {
+        e.vars.v[0] = static_cast<std::int16_t>(i);
+        quickSave(e);
+        if (i % 3 == 0) autoSave(e);
+        if (i % 5 == 0) saveGame(e, 0);
+        run.runFrames(1);
+      }
+      ::_exit(0);
+    }
+    ::usleep(20000 + rng() % 80000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killed_while_running;
+    for (const auto& entry : fs::directory_iterator(dir + "/save")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".tmp-") != std::string::npos) continue;  // removed at the next start
+      const std::optional<Bytes> bytes = readFile(entry.path().string());
+      ASSERT_TRUE(bytes) << name;
+      if (name == "save00.sav") {
+        PersistentData d;
+        EXPECT_TRUE(readPersistentData(*bytes, d).checksum_ok) << "kill " << k;
+      } else {
+        EXPECT_EQ(bytes->size(), slotFileSize(64, 48)) << name << " after kill " << k;
+      }
+    }
+  }
+  EXPECT_GT(killed_while_running, kills / 2);
+  std::printf("%d of %d kills landed while the player ran\n", killed_while_running, kills);
 }
 
 }  // namespace
