@@ -311,6 +311,9 @@ TEST(SaveGames, KilledWhileSavingLeavesOnlyWholeFiles) {
   const std::string dir = makeTestDir("kill");
   std::string error;
   ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  // The folder exists before the first child, which may be killed before
+  // its start-up gets to make it.
+  fs::create_directories(dir + "/save");
   std::mt19937 rng(5);
   // VELM_SAVE_KILLS sets a longer run by hand; the suite makes 50 kills.
   const char* more = std::getenv("VELM_SAVE_KILLS");
