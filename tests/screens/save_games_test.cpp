@@ -358,5 +358,38 @@ TEST(SaveGames, KilledWhileSavingLeavesOnlyWholeFiles) {
   std::printf("%d of %d kills landed while the player ran\n", killed_while_running, kills);
 }
 
+// Slot files carry no checksum: a short, foreign or damaged one loads what
+// it holds and the story goes on without a crash.
+TEST(SaveGames, DamagedSlotsLoadWhatTheyHold) {
+  Game g("damaged_slot", "60 click left 10 10\n");
+  Engine& e = g.e();
+  ASSERT_TRUE(g.until([&] { return e.state.wait_kind == 1 && e.vars.v[5] == 7; }));
+  ASSERT_FALSE(saveGame(e, 20));
+  const Bytes good = *readFile(slotPath(e, 20));
+  std::mt19937 rng(9);
+  Bytes noise(good.size());
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  Bytes all_ff(good.size(), 0xFF);
+  Bytes cut_in_banks(good.begin(), good.begin() + 32768 + 64 * 48 * 4 + 4);  // V0, V1
+  Bytes header_only(good.begin(), good.begin() + 10);
+  struct Case {
+    const char* what;
+    const Bytes* file;
+    bool banks_read;
+  };
+  for (const Case& c : {Case{"random bytes", &noise, true}, Case{"all 0xFF", &all_ff, true},
+                        Case{"cut inside the banks", &cut_in_banks, false},
+                        Case{"ten bytes", &header_only, false}}) {
+    e.vars.v[5] = 99;
+    e.vars.s[1] = 1;
+    ASSERT_FALSE(writeFileAtomic(slotPath(e, 21), *c.file));
+    EXPECT_FALSE(loadGame(e, 21)) << c.what;
+    if (!c.banks_read) {
+      EXPECT_EQ(e.vars.v[5], 99) << c.what << ": the banks it does not hold stay";
+    }
+    EXPECT_EQ(g.run.runFrames(60), 60) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace velm
