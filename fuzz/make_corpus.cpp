@@ -1,8 +1,9 @@
 // Writes the seed corpus of the fuzz targets with the project's own
 // encoder and archive writers:
-//   make_corpus OUT_DIR   ->  OUT_DIR/{picture,archive,catalogue}/...
+//   make_corpus OUT_DIR   ->  OUT_DIR/{picture,archive,catalogue,persistent,slot}/...
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "archive/resource_archive.h"
 #include "archive/script_archive.h"
 #include "archive/test_util.h"
+#include "savedata/save_format.h"
 
 namespace {
 
@@ -107,5 +109,42 @@ int main(int argc, char** argv) {
   write(out / "catalogue" / "alternative",
         joinParts({alt_names, scr, {}, {}, gra, gra4, {}, {}, bgm, cv}));
   write(out / "catalogue" / "minimal", joinParts({Bytes{0}, scr, {}, {}, gra}));
+
+  // Save data: a persistent file with bits and settings set (whole, and cut
+  // inside the G bank), and slot files behind their two size bytes.
+  PersistentData persistent;
+  persistent.read_text_bits[1] = 0x21;
+  persistent.seen_picture_bits[7] = 0x80;
+  persistent.e_bits[0] = 0x03;
+  persistent.g[58] = 100;
+  persistent.g[69] = 127;
+  const Bytes pfile = writePersistentData(persistent);
+  write(out / "persistent" / "whole", pfile);
+  write(out / "persistent" / "cut", Bytes(pfile.begin(), pfile.begin() + 68300));
+  auto slot = std::make_unique<SlotFile>();
+  slot->header.label = "2026/01/02 03:04:05\nA title of more than twenty\nbytes";
+  slot->header.script = "MAIN";
+  slot->header.call_names[0] = "FIRST";
+  slot->header.background = "BG01";
+  slot->header.sprites[1] = "CH_A";
+  slot->header.speaker = "\x88\xa4";
+  slot->header.page_text = "one\ntwo";
+  slot->header.names[9] = "title";
+  slot->header.objects[3] = "OBJ";
+  for (int i = 0; i < 3; ++i) {
+    slot->header.backlog.push_back({"BG01,CH_A", "who,v0" + std::to_string(i), "page"});
+  }
+  for (auto [w, h] : {std::pair{4, 3}, std::pair{0, 0}}) {
+    slot->width = w;
+    slot->height = h;
+    slot->preview.assign(std::size_t(4) * w * h, 0x5A);
+    slot->banks.v[0] = -1;
+    slot->banks.s[802] = 1234;
+    Bytes file = {std::uint8_t(w), std::uint8_t(h)};
+    const Bytes body = writeSlotFile(*slot);
+    file.insert(file.end(), body.begin(), body.end());
+    write(out / "slot" / ("whole_" + std::to_string(w) + "x" + std::to_string(h)), file);
+    if (w == 0) write(out / "slot" / "header_only", Bytes(file.begin(), file.begin() + 2 + 600));
+  }
   return 0;
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the libFuzzer targets of the archive module with clang under ASan and
+# Builds the libFuzzer targets of the archive and save data modules with clang under ASan and
 # UBSan and runs them one after another, each for the given time, at nice 10:
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     (default: 600 seconds, every target)
@@ -8,7 +8,9 @@
 #
 # Targets: picture (compressed-picture decoder, with a round trip through the
 # encoder), archive (script and resource directories, compiled script images),
-# catalogue (catalogue building and every lookup over archives on disk).
+# catalogue (catalogue building and every lookup over archives on disk),
+# persistent and slot (the two save file readers, with round trips through
+# their writers).
 # Work goes to $VELM_FUZZ_OUT (default /tmp/velm-fuzz): binaries, a working
 # corpus per target started from the committed seeds (fuzz/corpus/TARGET),
 # logs, and crash files. The committed seeds are never changed by a run.
@@ -20,14 +22,15 @@ out=${VELM_FUZZ_OUT:-/tmp/velm-fuzz}
 # The catalogue target writes its archive files under TMPDIR: keep them in memory.
 [ -d /dev/shm ] && export TMPDIR=${TMPDIR:-/dev/shm}
 cxx=${CXX_FUZZ:-clang++}
-all_targets="picture archive catalogue"
+all_targets="picture archive catalogue persistent slot"
 mkdir -p "$out/obj"
 
 sources="$root/src/archive/archive_format.cpp $root/src/archive/catalogue.cpp
   $root/src/archive/picture_decode.cpp $root/src/archive/picture_encode.cpp
   $root/src/archive/png_io.cpp $root/src/archive/resource_archive.cpp
   $root/src/archive/script_archive.cpp $root/src/platform/cp932.cpp
-  $root/src/platform/files.cpp"
+  $root/src/platform/files.cpp $root/src/savedata/save_format.cpp
+  $root/src/savedata/durable_file.cpp"
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -I$root/src -I$root/tests"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 

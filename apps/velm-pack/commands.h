@@ -16,5 +16,7 @@ int archiveCommand(const std::string& name, const Args& args);
 bool isArchiveCommand(const std::string& name);
 // ZUVO music: encode, decode, inspect.
 int musicCommand(const Args& args);
+// Save files: dump (persistent data or slot, text or JSON), preview (PNG).
+int saveCommand(const Args& args);
 
 }  // namespace velm

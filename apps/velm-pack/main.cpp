@@ -14,6 +14,8 @@ void usage(std::FILE* out) {
       "  config build DESC OUT   build _CONFIG.VLM from a readable description\n"
       "  config dump FILE        print a _CONFIG.VLM as a description\n"
       "  music ...               encode and inspect ZUVO music (velm-pack music --help)\n"
+      "  save dump FILE [--json] print a save file (persistent data or slot)\n"
+      "  save preview SLOT OUT   write a slot's preview picture as PNG\n"
       "  archive commands        velm-pack help archive\n",
       out);
 }
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   velm::Args args(argv + 2, argv + argc);
   if (cmd == "config") return velm::configCommand(args);
   if (cmd == "music") return velm::musicCommand(args);
+  if (cmd == "save") return velm::saveCommand(args);
   if (velm::isArchiveCommand(cmd)) return velm::archiveCommand(cmd, args);
   std::fprintf(stderr, "velm-pack: unknown command '%s'\n", cmd.c_str());
   usage(stderr);

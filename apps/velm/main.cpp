@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,17 +18,19 @@ namespace {
 
 void usage(std::FILE* out) {
   std::fputs(
-      "usage: velm [GAME_DIR]\n"
+      "usage: velm [--save-dir DIR] [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
       "                       [--audio-out PATH.wav] [--desktop WxH]\n"
-      "                       [--display-modes WxHxD,...] [--debug]\n"
+      "                       [--display-modes WxHxD,...] [--save-dir DIR] [--debug]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
       "current directory). --headless runs without a window for N frames (default\n"
       "600) or until the game ends, with input from an event script. --desktop\n"
       "and --display-modes give the headless display (default 1920x1080 and six\n"
-      "common 32-bit modes).\n",
+      "common 32-bit modes).\n"
+      "Saves go to GAME_DIR/save, or to $XDG_DATA_HOME/velm/GAME/save when the game\n"
+      "folder cannot be written; --save-dir DIR puts them in DIR instead.\n",
       out);
 }
 
@@ -45,9 +48,17 @@ int main(int argc, char** argv) {
     if (a == "--headless") return velm::runHeadlessFromArgs(args);
   }
   velm::RunOptions options;
-  for (const auto& a : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--debug") {
       options.debug = true;
+    } else if (a == "--save-dir") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "velm: --save-dir needs a folder\n");
+        return 2;
+      }
+      // Taken from the current folder, not the game folder the player moves to.
+      options.save_dir = std::filesystem::absolute(args[++i]).string();
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "velm: unknown option %s\n", a.c_str());
       usage(stderr);

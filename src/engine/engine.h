@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "screens/save_data.h"
 #include "screens/screen_ops.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/variables.h"
@@ -29,6 +30,8 @@ struct RunOptions {
   // Seed of the script's random numbers; headless runs default to 1 so the
   // same inputs always give the same frames.
   std::uint64_t seed = 1;
+  // Save folder given on the command line ("" = the game folder's save/).
+  std::string save_dir;
 };
 
 struct Engine {
@@ -47,6 +50,7 @@ struct Engine {
   Graphics graphics;
   EngineSound sound;
   TextState text;
+  SaveDataState save;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -222,6 +223,10 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       options.debug = true;
     } else if (a == "--game") {
       if (!value(options.game_dir)) return 2;
+    } else if (a == "--save-dir") {
+      if (!value(options.save_dir)) return 2;
+      // Taken from the current folder, not the game folder the player moves to.
+      options.save_dir = std::filesystem::absolute(options.save_dir).string();
     } else if (a == "--input") {
       if (!value(input_path)) return 2;
     } else if (a == "--audio-out") {

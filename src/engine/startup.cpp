@@ -20,9 +20,9 @@
 #include "screens/save_data.h"
 #include "script/interpreter/command_handlers.h"
 #include "script/interpreter/interpreter.h"
+#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 
@@ -83,13 +83,7 @@ void initialiseEngine(Engine& e) {
   // Directories.
   char cwd[4096] = {0};
   if (::getcwd(cwd, sizeof cwd) != nullptr) e.game_dir = cwd;
-  e.save_dir = joinPath(e.game_dir, "save");
-  std::string existing = resolvePathIgnoringCase("save");
-  if (directoryExists(existing)) {
-    e.save_dir = joinPath(e.game_dir, existing);
-  } else {
-    ::mkdir("save", 0755);
-  }
+  prepareSaveFolder(e);
   const char* tmp = std::getenv("TMPDIR");
   e.temp_dir = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
 

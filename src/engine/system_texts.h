@@ -28,6 +28,9 @@ inline constexpr const char* kAskChangeName =
     "\x96\xBC\x91O\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // 名前を変更しますか？
 inline constexpr const char* kNoticeSaved =
     "\x83Z\x81[\x83u\x82\xB5\x82\xDC\x82\xB5\x82\xBD";  // セーブしました
+// Shown instead of the notice above when the quick save could not be written.
+inline constexpr const char* kNoticeSaveFailed =
+    "\x83Z\x81[\x83u\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";  // セーブできませんでした
 // Start-up failures.
 inline constexpr const char* kStartScriptMissing =
     "\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x83t\x83@"
@@ -107,6 +110,7 @@ inline constexpr SystemText kSystemTexts[] = {
     {kReportBadObject, "不正なオブジェクト番号"},
     {kReportBadWatch, "不正なWATCH番号"},
     {kNoticeSaved, "セーブしました"},
+    {kNoticeSaveFailed, "セーブできませんでした"},
     {kFontMincho, "ＭＳ 明朝"},
     {kFontGothic, "ＭＳ ゴシック"},
     {kFontMeiryo, "メイリオ"},

@@ -607,8 +607,7 @@ void quickAction(Engine& e, int action) {
     case kActionQuickSave:
       if (s0 == 0 && play_mode == kPlayStory) {
         finishTyping(e);
-        quickSave(e);
-        showPanel(e, kNoticeSaved, kDialogSavedNotice);
+        showPanel(e, quickSave(e) ? kNoticeSaveFailed : kNoticeSaved, kDialogSavedNotice);
       }
       break;
     case kActionQuickLoad:

@@ -1,0 +1,115 @@
+#include "savedata/durable_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace velm {
+
+namespace {
+
+FileResult failure(const std::string& path, int err) {
+  return {true, path + ": " + std::strerror(err)};
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+// Makes the folder's entries (a rename, a new or removed name) durable.
+FileResult syncFolderOf(const std::string& path) {
+  const std::string folder = folderOf(path);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failure(folder, errno);
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; the rename itself has happened.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) return failure(folder, err);
+  return {};
+}
+
+FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data,
+                            bool sync_folder) {
+  std::string tmp = path + kDurableTempSuffix + "XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return failure(path, errno);
+  int err = 0;
+  std::size_t done = 0;
+  while (done < data.size() && err == 0) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      err = errno;
+    else if (n == 0)
+      err = ENOSPC;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return failure(path, err);
+  }
+  return sync_folder ? syncFolderOf(path) : FileResult{};
+}
+
+FileResult renameDurably(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return failure(from, errno);
+  return syncFolderOf(to);
+}
+
+FileResult removeDurably(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, errno);
+  return syncFolderOf(path);
+}
+
+FileResult copyFileDurably(const std::string& from, const std::string& to) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure(from, errno);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buf[65536];
+  int err = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  if (err != 0) return failure(from, err);
+  return writeFileDurably(to, bytes);
+}
+
+int removeStaleTemporaryFiles(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    const std::size_t at = name.rfind(kDurableTempSuffix);
+    if (at != std::string::npos && name.size() == at + std::strlen(kDurableTempSuffix) + 6) {
+      stale.push_back(folder + "/" + name);
+    }
+  }
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& p : stale) removed += ::unlink(p.c_str()) == 0 ? 1 : 0;
+  return removed;
+}
+
+}  // namespace velm

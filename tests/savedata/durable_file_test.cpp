@@ -1,0 +1,102 @@
+// Durable save writes: the new file replaces the old whole, a failed write
+// (a file-size limit stands in for a full disk) leaves the old file and says
+// so, and leftovers of killed writes are recognised.
+#include "savedata/durable_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DurableFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("velm_durable_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string contents(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static std::span<const std::uint8_t> bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+  }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  fs::path dir_;
+};
+
+TEST_F(DurableFile, WriteReplacesRenameAndRemove) {
+  ASSERT_FALSE(writeFileDurably(path("a.sav"), bytes("first")).failed);
+  ASSERT_FALSE(writeFileDurably(path("a.sav"), bytes("second, longer")).failed);
+  EXPECT_EQ(contents(path("a.sav")), "second, longer");
+  EXPECT_EQ(fs::status(path("a.sav")).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+  ASSERT_FALSE(renameDurably(path("a.sav"), path("b.sav")).failed);
+  EXPECT_FALSE(fs::exists(path("a.sav")));
+  EXPECT_EQ(contents(path("b.sav")), "second, longer");
+  EXPECT_FALSE(removeDurably(path("b.sav")).failed);
+  EXPECT_FALSE(removeDurably(path("b.sav")).failed);  // already gone: fine
+  EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(DurableFile, FailedWritesLeaveTheOldFileAndSaySo) {
+  ASSERT_FALSE(writeFileDurably(path("save00.sav"), bytes("old whole file")).failed);
+
+  // The disk "fills" after 1000 bytes: the kernel refuses the rest of the write.
+  const std::string big(68629, 'n');
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FileResult full = writeFileDurably(path("save00.sav"), bytes(big));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(full.failed);
+  EXPECT_NE(full.error.find("save00.sav"), std::string::npos) << full.error;
+  EXPECT_EQ(contents(path("save00.sav")), "old whole file");
+  EXPECT_EQ(entries(), 1u) << "the temporary file must be gone";
+
+  // A folder that does not exist, and renaming a missing file.
+  EXPECT_TRUE(writeFileDurably(path("missing/x.sav"), bytes("x")).failed);
+  const FileResult r = renameDurably(path("nothing.sav"), path("save00.sav"));
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(contents(path("save00.sav")), "old whole file");
+}
+
+TEST_F(DurableFile, StaleTemporaryFilesAreRemoved) {
+  ASSERT_FALSE(writeFileDurably(path("save81.sav"), bytes("keep")).failed);
+  std::ofstream(path("save81.sav.tmp-a1B2c3")) << "half";
+  std::ofstream(path("save81.sav.tmp-short")) << "other";  // not our pattern
+  std::ofstream(path("notes.txt")) << "keep";
+  EXPECT_EQ(removeStaleTemporaryFiles(dir_.string()), 1);
+  EXPECT_FALSE(fs::exists(path("save81.sav.tmp-a1B2c3")));
+  EXPECT_TRUE(fs::exists(path("save81.sav.tmp-short")));
+  EXPECT_EQ(contents(path("save81.sav")), "keep");
+}
+
+TEST_F(DurableFile, CopyKeepsADamagedFileAside) {
+  ASSERT_FALSE(writeFileDurably(path("save00.sav"), bytes("damaged")).failed);
+  ASSERT_FALSE(copyFileDurably(path("save00.sav"), path("save00.sav.damaged")).failed);
+  EXPECT_EQ(contents(path("save00.sav.damaged")), "damaged");
+  EXPECT_TRUE(copyFileDurably(path("none.sav"), path("x")).failed);
+}
+
+}  // namespace
+}  // namespace velm

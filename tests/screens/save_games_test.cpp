@@ -1,0 +1,395 @@
+// Saving and loading games in the engine: the rings, play mode 2, the
+// persistent data's first run and damage, and games loaded back onto the
+// same page and the same choice.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+
+#include "engine/headless_run.h"
+#include "fixture_game.h"
+#include "platform/files.h"
+#include "savedata/save_format.h"
+#include "screens/save_data.h"
+#include "text/choices.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+
+FixtureGame storyGame() {
+  FixtureGame game;
+  game.config.g67_default = 160;
+  game.config.save_screen.save_thumb_w = 64;
+  game.config.save_screen.save_thumb_h = 48;
+  game.scripts["_start"] =
+      "!V5=7\n"
+      ">花子\n"
+      "一ページ目。\n"
+      "!V5=8\n"
+      ">\n"
+      "二ページ目。\n"
+      "@SELECT\n"
+      "{\n"
+      "<右の道へ行く\n"
+      "!V1=1\n"
+      "<左の道へ行く\n"
+      "!V1=2\n"
+      "}\n"
+      "三ページ目。\n"
+      "@STOP\n";
+  return game;
+}
+
+struct Game {
+  std::string dir;
+  EngineRun run;
+  explicit Game(const std::string& name, const std::string& input = "",
+                const FixtureGame& fixture = storyGame()) {
+    dir = makeTestDir(name);
+    std::string error;
+    EXPECT_FALSE(buildFixtureGame(fixture, dir, error)) << error;
+    EXPECT_TRUE(run.start(dir, input));
+    run.e().vars.s[1] = 1;  // play mode: the story
+  }
+  Engine& e() { return run.e(); }
+  std::string save(const std::string& name) const { return dir + "/save/" + name; }
+  // Runs frames until the condition holds (at most `limit` frames).
+  template <class F>
+  bool until(F done, int limit = 600) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      if (run.runFrames(1) != 1) return false;
+    }
+    return done();
+  }
+};
+
+std::string contents(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeMarker(const std::string& p, const std::string& text) {
+  ASSERT_FALSE(writeFileAtomic(p, text.data(), text.size()));
+}
+
+TEST(SaveRings, RotateAsTheSlotsSay) {
+  struct Case {
+    const char* what;
+    bool quick;
+    int present;  // slots first .. first + present - 1 exist
+  };
+  for (const Case& c : {Case{"quick, all ten", true, 10}, Case{"quick, 81-85", true, 5},
+                        Case{"auto, all ten", false, 10}, Case{"auto, none", false, 0}}) {
+    Game g(std::string("ring_") + (c.quick ? "q" : "a") + std::to_string(c.present));
+    Engine& e = g.e();
+    const int first = c.quick ? 81 : 91;
+    for (int j = 0; j < c.present; ++j)
+      writeMarker(slotPath(e, first + j), "old " + std::to_string(first + j));
+    ASSERT_FALSE(c.quick ? quickSave(e) : autoSave(e)) << c.what;
+    // The new save in the first slot, a whole slot file.
+    const std::optional<Bytes> saved = readFile(slotPath(e, first));
+    ASSERT_TRUE(saved) << c.what;
+    EXPECT_EQ(saved->size(), slotFileSize(64, 48)) << c.what;
+    // Each older save one slot up; the oldest dropped when all ten were there.
+    for (int j = 0; j < c.present && j < 9; ++j) {
+      EXPECT_EQ(contents(slotPath(e, first + j + 1)), "old " + std::to_string(first + j))
+          << c.what << " slot " << first + j + 1;
+    }
+    for (int j = c.present + 1; j < 10; ++j) {
+      EXPECT_FALSE(fileExists(slotPath(e, first + j))) << c.what << " slot " << first + j;
+    }
+    EXPECT_TRUE(e.save.slot_exists[static_cast<std::size_t>(first)]);
+  }
+}
+
+TEST(SaveGames, PlayModeTwoWritesNoSlotButSlotZeroStillSaves) {
+  Game g("play_mode_2");
+  Engine& e = g.e();
+  writeMarker(slotPath(e, 81), "old 81");
+  fs::remove(persistentDataPath(e));
+  e.vars.s[1] = 2;  // a recollection replay
+  EXPECT_FALSE(saveGame(e, 5));
+  EXPECT_FALSE(quickSave(e));
+  EXPECT_FALSE(autoSave(e));
+  EXPECT_FALSE(fileExists(persistentDataPath(e)));
+  EXPECT_FALSE(fileExists(slotPath(e, 5)));
+  EXPECT_FALSE(fileExists(slotPath(e, 82)));
+  EXPECT_FALSE(fileExists(slotPath(e, 91)));
+  EXPECT_EQ(contents(slotPath(e, 81)), "old 81");
+  EXPECT_FALSE(saveGame(e, 0));
+  EXPECT_TRUE(fileExists(persistentDataPath(e)));
+}
+
+TEST(SaveGames, PersistentDataFirstRunMergeAndDamage) {
+  Game g("persistent");
+  Engine& e = g.e();
+  // First run (no file at start-up): the three defaults.
+  EXPECT_EQ(e.vars.g[58], 100);
+  EXPECT_EQ(e.vars.g[67], 160);
+  EXPECT_EQ(e.vars.g[69], 127);
+
+  // Saved and read back: bits merged into memory, G replaced.
+  e.vars.g[70] = 5;
+  e.vars.e[2] = 0x10;
+  e.save.seen_picture_bits[3] = 0x01;
+  ASSERT_FALSE(saveGame(e, 0));
+  e.vars.g.fill(9);
+  e.vars.e.fill(0);
+  e.save.seen_picture_bits.fill(0);
+  ASSERT_FALSE(loadGame(e, 0));
+  EXPECT_EQ(e.vars.g[70], 5);
+  EXPECT_EQ(e.vars.g[0], 0);
+  EXPECT_EQ(e.vars.e[2], 0x10);
+  EXPECT_EQ(e.save.seen_picture_bits[3], 0x01);
+
+  // A wrong checksum: bits and G cleared (to zero, not to the defaults), the
+  // damaged file kept beside it; the next save writes a good file again.
+  Bytes file = *readFile(persistentDataPath(e));
+  file[68225 + 70 * 4] ^= 0x40;
+  ASSERT_FALSE(writeFileAtomic(persistentDataPath(e), file));
+  loadGame(e, 0);
+  EXPECT_EQ(e.vars.g[58], 0);
+  EXPECT_EQ(e.vars.g[69], 0);
+  EXPECT_EQ(e.vars.g[70], 0);
+  EXPECT_EQ(e.vars.e[2], 0);
+  EXPECT_EQ(readFile(persistentDataPath(e) + ".damaged"), file);
+  ASSERT_FALSE(saveGame(e, 0));
+  PersistentData back;
+  EXPECT_TRUE(readPersistentData(*readFile(persistentDataPath(e)), back).checksum_ok);
+  EXPECT_EQ(back.e_bits[2], 0x10) << "bits on disk stay set";
+}
+
+TEST(SaveGames, AFailedWriteKeepsTheOldSaveAndSaysSo) {
+  Game g("failed_write");
+  Engine& e = g.e();
+  ASSERT_FALSE(saveGame(e, 7));
+  ASSERT_FALSE(quickSave(e));
+  const std::string slot7 = contents(slotPath(e, 7));
+  const std::string slot81 = contents(slotPath(e, 81));
+  // The disk "fills up" past 70000 bytes a file: the persistent data
+  // (68629 bytes) still fits, a slot file does not.
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 70000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  e.vars.v[0] = 42;
+  const bool failed = saveGame(e, 7);
+  const std::string error = e.save.last_error;
+  const bool quick_failed = quickSave(e);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(quick_failed);
+  EXPECT_NE(error.find("save07.sav"), std::string::npos) << error;
+  EXPECT_EQ(contents(slotPath(e, 7)), slot7);
+  // The quick save moved the older save up before its write failed: nothing
+  // is lost, the failed slot is simply not there.
+  EXPECT_EQ(contents(slotPath(e, 82)), slot81);
+  EXPECT_FALSE(fileExists(slotPath(e, 81)));
+  PersistentData back;
+  EXPECT_TRUE(readPersistentData(*readFile(persistentDataPath(e)), back).checksum_ok);
+  for (const auto& entry : fs::directory_iterator(g.dir + "/save")) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// Everything in the state dump but the frame counter, the pointer and the
+// reports.
+std::string storyState(const Engine& e) {
+  std::string json = dumpStateJson(e);
+  for (const char* key : {"frame_count", "mouse_x", "mouse_y", "mouse_buttons"}) {
+    json = std::regex_replace(json, std::regex(std::string("\"") + key + "\": -?[0-9]+,\\s*"), "");
+  }
+  return std::regex_replace(json, std::regex("\"reports\": \\[[^\\]]*\\]"), "");
+}
+
+TEST(SaveGames, QuickSavePlayOnQuickLoadGivesTheSameState) {
+  Game g("round_trip", "60 click left 10 10\n");
+  Engine& e = g.e();
+  ASSERT_TRUE(g.until([&] { return e.state.wait_kind == 1 && e.vars.v[5] == 7; }));
+  ASSERT_FALSE(quickSave(e));
+  const std::string at_save = storyState(e);
+  const auto lines = e.text.page.lines;
+  const auto backlog = e.text.backlog.backlog_text;
+  // Play on to the choice after the second page.
+  ASSERT_TRUE(g.until([&] { return e.vars.v[5] == 8 && e.state.scene_state == 2; }));
+  ASSERT_FALSE(quickLoad(e));
+  EXPECT_EQ(e.vars.v[5], 7);
+  EXPECT_EQ(e.text.page.lines, lines);
+  EXPECT_EQ(e.text.backlog.backlog_text, backlog);
+  ASSERT_TRUE(g.until([&] { return e.state.wait_kind == 1 && e.state.effect_wait == 0; }));
+  const std::string after_load = storyState(e);
+  EXPECT_EQ(after_load, at_save);
+  if (after_load != at_save) {
+    writeFileAtomic(g.dir + "/at_save.json", at_save.data(), at_save.size());
+    writeFileAtomic(g.dir + "/after_load.json", after_load.data(), after_load.size());
+  }
+}
+
+TEST(SaveGames, ASaveOnAChoiceLoadsBackOntoTheSameChoice) {
+  Game g("choice", "60 click left 10 10\n");
+  Engine& e = g.e();
+  ASSERT_TRUE(g.until([&] { return e.state.scene_state == 2; }));
+  const int depth = e.interp.block_depth;
+  const int count = e.text.choices.count;
+  ASSERT_EQ(count, 2);
+  ASSERT_FALSE(saveGame(e, 12));
+  EXPECT_EQ(e.vars.s[801], depth - 1);
+  // Pick the first option, play on, then load.
+  e.interp.slots[0].resume_pc = e.interp.choice_target[static_cast<std::size_t>(depth)][0];
+  closeChoices(e);
+  e.state.scene_state = 1;
+  ASSERT_TRUE(g.until([&] { return e.vars.v[1] == 1; }));
+  ASSERT_FALSE(loadGame(e, 12));
+  EXPECT_EQ(e.state.scene_state, 1);
+  ASSERT_TRUE(g.until([&] { return e.state.scene_state == 2; }, 120));
+  EXPECT_EQ(e.interp.block_depth, depth);
+  EXPECT_EQ(e.text.choices.count, count);
+  EXPECT_EQ(e.vars.v[1], 0);
+}
+
+TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
+  struct Case {
+    const char* what;
+    SaveFolderInputs in;
+    std::string dir;
+    bool per_user;
+  };
+  auto in = [](std::string override_dir, bool writable, std::string name, std::string xdg) {
+    SaveFolderInputs i;
+    i.override_dir = std::move(override_dir);
+    i.game_dir = "/games/mygame";
+    i.existing_save = "Save";
+    i.game_folder_writable = writable;
+    i.game_name = std::move(name);
+    i.xdg_data_home = std::move(xdg);
+    i.home = "/home/me";
+    return i;
+  };
+  const Case cases[] = {
+      {"writable game folder", in("", true, "My Game", ""), "/games/mygame/Save", false},
+      {"read-only, XDG set", in("", false, "My Game", "/data"), "/data/velm/My Game/save", true},
+      {"read-only, no XDG", in("", false, "a/b", ""), "/home/me/.local/share/velm/a_b/save", true},
+      {"read-only, relative XDG ignored", in("", false, "", "rel"),
+       "/home/me/.local/share/velm/mygame/save", true},
+      {"given on the command line", in("/elsewhere", false, "x", "/data"), "/elsewhere", false},
+  };
+  for (const Case& c : cases) {
+    const SaveFolderChoice got = chooseSaveFolder(c.in);
+    EXPECT_EQ(got.dir, c.dir) << c.what;
+    EXPECT_EQ(got.per_user, c.per_user) << c.what;
+  }
+}
+
+TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
+  Game g("leftovers");
+  Engine& e = g.e();
+  EXPECT_EQ(e.save_dir, g.dir + "/save");
+  writeMarker(g.save("save81.sav.tmp-Ab12Cd"), "half a file");
+  prepareSaveFolder(e);
+  EXPECT_FALSE(fileExists(g.save("save81.sav.tmp-Ab12Cd")));
+}
+
+// A player saving all the time (quick saves, auto-saves, the persistent
+// data) is killed with SIGKILL at random moments. After every kill each save
+// file is a whole file: the right size, and the persistent data's checksum
+// holds.
+TEST(SaveGames, KilledWhileSavingLeavesOnlyWholeFiles) {
+  const std::string dir = makeTestDir("kill");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  // The folder exists before the first child, which may be killed before
+  // its start-up gets to make it.
+  fs::create_directories(dir + "/save");
+  std::mt19937 rng(5);
+  // VELM_SAVE_KILLS sets a longer run by hand; the suite makes 50 kills.
+  const char* more = std::getenv("VELM_SAVE_KILLS");
+  const int kills = more != nullptr ? std::max(1, std::atoi(more)) : 50;
+  int killed_while_running = 0;
+  for (int k = 0; k < kills; ++k) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EngineRun run;
+      if (!run.start(dir)) ::_exit(3);
+      Engine& e = run.e();
+      e.vars.s[1] = 1;
+      for (int i = 0; i < 100000; ++i) {
+        e.vars.v[0] = static_cast<std::int16_t>(i);
+        quickSave(e);
+        if (i % 3 == 0) autoSave(e);
+        if (i % 5 == 0) saveGame(e, 0);
+        run.runFrames(1);
+      }
+      ::_exit(0);
+    }
+    ::usleep(20000 + rng() % 80000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killed_while_running;
+    for (const auto& entry : fs::directory_iterator(dir + "/save")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".tmp-") != std::string::npos) continue;  // removed at the next start
+      const std::optional<Bytes> bytes = readFile(entry.path().string());
+      ASSERT_TRUE(bytes) << name;
+      if (name == "save00.sav") {
+        PersistentData d;
+        EXPECT_TRUE(readPersistentData(*bytes, d).checksum_ok) << "kill " << k;
+      } else {
+        EXPECT_EQ(bytes->size(), slotFileSize(64, 48)) << name << " after kill " << k;
+      }
+    }
+  }
+  EXPECT_GT(killed_while_running, kills / 2);
+  std::printf("%d of %d kills landed while the player ran\n", killed_while_running, kills);
+}
+
+// Slot files carry no checksum: a short, foreign or damaged one loads what
+// it holds and the story goes on without a crash.
+TEST(SaveGames, DamagedSlotsLoadWhatTheyHold) {
+  Game g("damaged_slot", "60 click left 10 10\n");
+  Engine& e = g.e();
+  ASSERT_TRUE(g.until([&] { return e.state.wait_kind == 1 && e.vars.v[5] == 7; }));
+  ASSERT_FALSE(saveGame(e, 20));
+  const Bytes good = *readFile(slotPath(e, 20));
+  std::mt19937 rng(9);
+  Bytes noise(good.size());
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  Bytes all_ff(good.size(), 0xFF);
+  Bytes cut_in_banks(good.begin(), good.begin() + 32768 + 64 * 48 * 4 + 4);  // V0, V1
+  Bytes header_only(good.begin(), good.begin() + 10);
+  struct Case {
+    const char* what;
+    const Bytes* file;
+    bool banks_read;
+  };
+  for (const Case& c : {Case{"random bytes", &noise, true}, Case{"all 0xFF", &all_ff, true},
+                        Case{"cut inside the banks", &cut_in_banks, false},
+                        Case{"ten bytes", &header_only, false}}) {
+    e.vars.v[5] = 99;
+    e.vars.s[1] = 1;
+    ASSERT_FALSE(writeFileAtomic(slotPath(e, 21), *c.file));
+    EXPECT_FALSE(loadGame(e, 21)) << c.what;
+    if (!c.banks_read) {
+      EXPECT_EQ(e.vars.v[5], 99) << c.what << ": the banks it does not hold stay";
+    }
+    EXPECT_EQ(g.run.runFrames(60), 60) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velm
