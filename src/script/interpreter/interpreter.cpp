@@ -1,5 +1,6 @@
 #include "script/interpreter/interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -14,6 +15,8 @@ namespace velm {
 
 namespace {
 
+constexpr const char* kReportBreakOutside = "BREAK outside any loop or menu: ignored";
+
 void stopStory(Engine& e, const char* why) {
   reportScriptLine(e, why);
   e.state.scene_state = 0;
@@ -22,6 +25,37 @@ void stopStory(Engine& e, const char* why) {
 int commonEnd(Engine& e, ScriptReader& r) {
   e.interp.slots[0].resume_pc = r.pc;
   return e.vars.s[10] != 0 ? 1 : 0;
+}
+
+// BREAK. At the level of a menu's options it goes to the menu's end (its
+// '}' record). Anywhere else it leaves the innermost enclosing loop block
+// (continuing after its '}') or menu, whichever is nearer; the levels below
+// the current call belong to the caller's script and are not searched. With
+// neither around it is reported and the story goes on with the next record.
+int runBreak(Engine& e, ScriptReader& r, std::uint32_t record_end) {
+  Interpreter& in = e.interp;
+  const int depth = std::clamp(in.block_depth, 0, kBlockLevels);
+  const int floor = std::clamp(
+      in.call_block_depth[static_cast<std::size_t>(std::clamp(in.call_depth, 0, kCallLevels))], 0,
+      kBlockLevels);
+  for (int level = depth; level > floor; --level) {
+    const auto at = static_cast<std::size_t>(level);
+    if (in.block_opener[at] == BlockOpener::kLoop) {
+      in.block_depth = level - 1;
+      e.vars.s[801] = in.block_depth;
+      r.pc = in.block_close[at];
+      return commonEnd(e, r);
+    }
+    if (in.block_opener[at] == BlockOpener::kMenu) {
+      in.block_depth = level;  // the menu's '}' closes this level
+      e.vars.s[801] = in.block_depth;
+      r.pc = in.block_end[at];
+      return commonEnd(e, r);
+    }
+  }
+  reportScriptLine(e, kReportBreakOutside);
+  r.pc = record_end;
+  return commonEnd(e, r);
 }
 
 // Menus: SELECT (33), CLICKMAP (34) and SWITCH (42).
@@ -35,6 +69,7 @@ int runMenu(Engine& e, ScriptReader& r, int opcode, std::uint32_t record_end) {
   in.block_depth += 1;
   e.vars.s[801] = in.block_depth;
   const int d = in.block_depth;
+  in.block_opener[static_cast<std::size_t>(d)] = BlockOpener::kMenu;
   std::int32_t preselect = 0;
   std::string map_name;
   if (opcode == 33) {
@@ -269,7 +304,7 @@ int interpreterStep(Engine& e) {
       r.pc = record_end;
       return commonEnd(e, r);
     case 8: {  // '{'
-      r.u8();
+      const int kind = r.u8();
       std::uint16_t end = r.u16();
       if (in.skip_state == 1) {
         r.pc = end;
@@ -281,6 +316,9 @@ int interpreterStep(Engine& e) {
         return 1;
       }
       in.block_depth += 1;
+      in.block_opener[static_cast<std::size_t>(in.block_depth)] =
+          kind == 2 ? BlockOpener::kLoop : BlockOpener::kBlock;
+      in.block_close[static_cast<std::size_t>(in.block_depth)] = end;
       r.pc = record_end;
       return commonEnd(e, r);
     }
@@ -363,8 +401,7 @@ int interpreterStep(Engine& e) {
     case 42:
       return runMenu(e, r, opcode, record_end);
     case 67:  // BREAK
-      r.pc = in.block_end[static_cast<std::size_t>(in.block_depth)];
-      return commonEnd(e, r);
+      return runBreak(e, r, record_end);
     case 72:  // VSYNC
       e.state.script_rerun = 0;
       slot.resume_pc = record_end;
