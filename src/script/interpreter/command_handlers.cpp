@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/entry_points.h"
 #include "engine/system_texts.h"
@@ -406,8 +407,16 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, int opcode) {
       objectCommand(e, r, opcode);
       return CommandResult::kContinue;
     case 65: {
+      // A name with '#' in front is taken from the game directory, any other
+      // from the animation folder; neither may leave the game's folders.
       std::string name = r.string(strings);
-      if (!name.empty()) playAnimation(e, name);
+      if (name.empty()) return CommandResult::kContinue;
+      const std::string path = name[0] == '#' ? name.substr(1) : e.archives.animation_prefix + name;
+      if (!platformPathInside(e.archives, path)) {
+        reportDamage(e, "ANIM " + path + ": refused, the name leaves the game's folders");
+        return CommandResult::kContinue;
+      }
+      playAnimation(e, name);
       return CommandResult::kContinue;
     }
     case 66:
