@@ -7,6 +7,7 @@
 
 #include "archive/catalogue.h"
 #include "archive/script_archive.h"
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/entry_points.h"
 #include "platform/cp932.h"
@@ -35,15 +36,25 @@ bool currentLineRead(Engine& e) { return e.interp.line_already_read != 0; }
 int typingState(Engine& e) { return e.interp.typing_state; }
 void setTypingState(Engine& e, int value) { e.interp.typing_state = value; }
 
+void reportDamage(Engine& e, const std::string& text) {
+  for (const std::string& r : e.reports) {
+    if (r == text) return;
+  }
+  std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(text).c_str());
+  if (e.reports.size() < 10000) e.reports.push_back(text);
+}
+
+void reportDamage(Engine& e, std::vector<std::string>& texts) {
+  for (const std::string& t : texts) reportDamage(e, t);
+  texts.clear();
+}
+
 bool openArchives(Engine& e) {
   e.archives.game_dir = e.game_dir;
   e.archives.alternative_dir = e.alt_data_dir;
   std::vector<std::string> reports;
   bool failed = openArchives(e.archives, reports);
-  for (auto& r : reports) {
-    if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
-    e.reports.push_back(std::move(r));
-  }
+  reportDamage(e, reports);
   return failed;
 }
 
@@ -51,10 +62,7 @@ bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledS
                          std::int32_t& read_base) {
   std::vector<std::string> reports;
   auto loaded = loadCompiledScript(e.archives, name, slot, reports);
-  for (auto& r : reports) {
-    if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
-    e.reports.push_back(std::move(r));
-  }
+  reportDamage(e, reports);
   if (!loaded) return true;
   out = std::move(loaded->script);
   if (loaded->read_base) read_base = static_cast<std::int32_t>(*loaded->read_base);
