@@ -36,19 +36,6 @@ bool currentLineRead(Engine& e) { return e.interp.line_already_read != 0; }
 int typingState(Engine& e) { return e.interp.typing_state; }
 void setTypingState(Engine& e, int value) { e.interp.typing_state = value; }
 
-void reportDamage(Engine& e, const std::string& text) {
-  for (const std::string& r : e.reports) {
-    if (r == text) return;
-  }
-  std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(text).c_str());
-  if (e.reports.size() < 10000) e.reports.push_back(text);
-}
-
-void reportDamage(Engine& e, std::vector<std::string>& texts) {
-  for (const std::string& t : texts) reportDamage(e, t);
-  texts.clear();
-}
-
 bool openArchives(Engine& e) {
   e.archives.game_dir = e.game_dir;
   e.archives.alternative_dir = e.alt_data_dir;
