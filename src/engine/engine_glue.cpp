@@ -49,7 +49,16 @@ bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledS
                          std::int32_t& read_base) {
   std::vector<std::string> reports;
   auto loaded = loadCompiledScript(e.archives, name, slot, reports);
-  reportDamage(e, reports);
+  for (auto& r : reports) {
+    // A script that is not there is the caller's to report (optional
+    // scripts are often absent); anything else is damage.
+    if (r.ends_with(" not found")) {
+      if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
+      e.reports.push_back(std::move(r));
+    } else {
+      reportDamage(e, r);
+    }
+  }
   if (!loaded) return true;
   out = std::move(loaded->script);
   if (loaded->read_base) read_base = static_cast<std::int32_t>(*loaded->read_base);
