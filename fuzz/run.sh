@@ -11,6 +11,11 @@
 # catalogue (catalogue building and every lookup over archives on disk),
 # persistent and slot (the two save file readers, with round trips through
 # their writers).
+
+# player (the headless player for 200 frames on a whole game folder from the
+# fuzzer: configuration, archives, voices, input events), config (the player
+# for 60 frames on a fixed game with the fuzzer's _CONFIG.VLM). The two
+# player targets compile the whole engine once (objects kept in $out/obj).
 # Work goes to $VELM_FUZZ_OUT (default /tmp/velm-fuzz): binaries, a working
 # corpus per target started from the committed seeds (fuzz/corpus/TARGET),
 # logs, and crash files. The committed seeds are never changed by a run.
@@ -22,7 +27,7 @@ out=${VELM_FUZZ_OUT:-/tmp/velm-fuzz}
 # The catalogue target writes its archive files under TMPDIR: keep them in memory.
 [ -d /dev/shm ] && export TMPDIR=${TMPDIR:-/dev/shm}
 cxx=${CXX_FUZZ:-clang++}
-all_targets="picture archive catalogue persistent slot"
+all_targets="picture archive catalogue persistent slot player config"
 mkdir -p "$out/obj"
 
 sources="$root/src/archive/archive_format.cpp $root/src/archive/catalogue.cpp
@@ -34,19 +39,54 @@ sources="$root/src/archive/archive_format.cpp $root/src/archive/catalogue.cpp
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -I$root/src -I$root/tests"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 
-build() {
+# The whole engine (without the SDL window) and the fixture-game builder of
+# the tests, for the player targets.
+engine_sources="$(find "$root/src" -name '*.cpp' ! -path '*/platform/sdl/*' | sort)
+  $root/tests/support/fixture_game.cpp"
+engine_cflags="$(pkg-config --cflags freetype2 fontconfig vorbisfile sdl2)"
+engine_libs="$(pkg-config --libs freetype2 fontconfig vorbisfile vorbisenc vorbis ogg sdl2) -lpng -lz -lpthread"
+
+# Compiles sources into $out/obj/DIR/NAME.o when the source or any header
+# it includes (from the compiler's dependency file) is newer.
+compile() {
   objs=""
-  for src in $sources; do
-    obj="$out/obj/$(basename "$src" .cpp).o"
-    if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ]; then
-      nice -n 10 $cxx $flags $sanitize -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  for src in "$@"; do
+    rel=$(echo "${src#"$root"/}" | tr / _)
+    obj="$out/obj/${rel%.cpp}.o"
+    stale=0
+    if [ ! -e "$obj" ] || [ ! -e "$obj.d" ]; then
+      stale=1
+    else
+      for dep in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$obj.d"); do
+        if [ "$dep" -nt "$obj" ]; then
+          stale=1
+          break
+        fi
+      done
+    fi
+    if [ $stale = 1 ]; then
+      nice -n 10 $cxx $flags -I"$root/tests/support" $engine_cflags $sanitize \
+        -fsanitize=fuzzer-no-link -MMD -MF "$obj.d" -c "$src" -o "$obj"
     fi
     objs="$objs $obj"
   done
-  for t in $all_targets; do
-    nice -n 10 $cxx $flags $sanitize -fsanitize=fuzzer "$root/fuzz/${t}_fuzzer.cpp" $objs \
+}
+
+build() {
+  # shellcheck disable=SC2086
+  compile $sources
+  archive_objs=$objs
+  for t in picture archive catalogue persistent slot; do
+    nice -n 10 $cxx $flags $sanitize -fsanitize=fuzzer "$root/fuzz/${t}_fuzzer.cpp" $archive_objs \
       -lpng -lz -o "$out/${t}_fuzzer"
   done
+  # shellcheck disable=SC2086
+  compile $engine_sources
+  engine_objs=$objs
+  nice -n 10 $cxx $flags -I"$root/tests/support" $sanitize -fsanitize=fuzzer \
+    "$root/fuzz/player_fuzzer.cpp" $engine_objs $engine_libs -o "$out/player_fuzzer"
+  nice -n 10 $cxx $flags -I"$root/tests/support" $sanitize -fsanitize=fuzzer -DVELM_CONFIG_TARGET \
+    "$root/fuzz/player_fuzzer.cpp" $engine_objs $engine_libs -o "$out/config_fuzzer"
 }
 
 case "$1" in
@@ -58,6 +98,8 @@ case "$1" in
     nice -n 10 $cxx $flags "$root/fuzz/make_corpus.cpp" $sources -lpng -lz -o "$out/make_corpus"
     rm -rf "$root/fuzz/corpus"
     "$out/make_corpus" "$root/fuzz/corpus"
+    build
+    VELM_WRITE_SEEDS="$root/fuzz/corpus/player:$root/fuzz/corpus/config" "$out/player_fuzzer"
     exit 0
     ;;
 esac
@@ -71,7 +113,7 @@ for t in $targets; do
   cp -n "$root/fuzz/corpus/$t/"* "$out/corpus/$t/" 2>/dev/null || true
   echo "== $t: $seconds s (log: $out/$t.log)"
   status=0
-  nice -n 10 "$out/${t}_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  nice -n 10 "$out/${t}_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
     -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" "$out/corpus/$t" \
     >"$out/$t.log" 2>&1 || status=$?
   grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+ *DONE" "$out/$t.log" || true

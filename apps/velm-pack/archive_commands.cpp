@@ -42,8 +42,14 @@ constexpr const char* kUsage =
     "  velm-pack archive list X.vlm\n"
     "      List the entries: name, size, offset (and read base for script\n"
     "      archives).\n"
-    "  velm-pack archive extract X.vlm NAME OUT\n"
-    "      Write the data of entry NAME (letter case ignored) to OUT.\n"
+    "  velm-pack archive extract X.vlm NAME [OUT]\n"
+    "      Write the data of entry NAME (letter case ignored) to OUT, or without\n"
+    "      OUT to a file of the entry's name in the current folder; a name with\n"
+    "      control bytes, a path separator or \"..\" then needs an explicit OUT.\n"
+    "\n"
+    "Entry names are printed with control bytes escaped (\\x1b). Pictures are\n"
+    "limited to 16384 pixels a side and 61440000 bytes decoded (the player's\n"
+    "picture store budget of 60000 KiB); larger ones are refused.\n"
     "\n"
     "Every command accepts --help.\n";
 
@@ -92,6 +98,37 @@ std::string lowerAscii(std::string s) {
 
 // The engine (code page 932) spelling of a file name of this system.
 std::optional<std::string> engineName(const std::string& utf8) { return utf8ToCp932(utf8); }
+
+// A name for the terminal: control bytes (C0, DEL and the C1 controls in
+// UTF-8) are written as escapes, so that a name cannot move the cursor,
+// clear the screen or change colours.
+std::string printableName(const std::string& utf8) {
+  std::string out;
+  char buf[8];
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(utf8[i + 1]));
+      out += buf;
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Whether an entry name can be used as a file name in the current folder:
+// no control bytes, no separators, not "." or "..", not empty.
+bool safeFileName(const std::string& utf8) {
+  if (utf8.empty() || utf8 == "." || utf8 == "..") return false;
+  return printableName(utf8) == utf8 && utf8.find_first_of("/\\") == std::string::npos;
+}
 
 int writeOrFail(const std::string& path, const Bytes& data) {
   if (writeFileAtomic(path, data)) return fail(path + ": cannot write");
@@ -284,6 +321,8 @@ int filesCommand(const Args& args) {
 struct OpenedArchive {
   Bytes file;
   bool script = false;
+  bool archive = false;  // a script or resource archive, or a readable music archive
+  bool damaged = false;  // parts of the directory were reported and left out
   ArchiveDirectory dir;
 };
 
@@ -304,7 +343,13 @@ std::optional<OpenedArchive> openArchiveFile(const std::string& path) {
               ? readScriptArchive(a.file, reports, path)
               : readResourceArchive(a.file, reports,
                                     resource ? ArchiveKind::kResource : ArchiveKind::kMusic, path);
-  for (const auto& r : reports) std::fprintf(stderr, "velm-pack: %s\n", r.c_str());
+  for (const auto& r : reports) {
+    std::fprintf(stderr, "velm-pack: %s\n", printableName(cp932ToUtf8Lossy(r)).c_str());
+  }
+  a.damaged = !reports.empty();
+  // Without a magic only a directory that reads whole and names something
+  // counts as a (music) archive.
+  a.archive = a.script || resource || (!a.damaged && !a.dir.entries.empty());
   return a;
 }
 
@@ -317,10 +362,11 @@ int archiveSubcommand(const Args& args) {
     if (args.size() != 2) return usageError("archive list needs X.vlm");
     auto a = openArchiveFile(args[1]);
     if (!a) return 1;
+    if (!a->archive) return fail(args[1] + ": not an archive");
     std::printf("%s archive, %zu entries\n", a->script ? "script" : "resource",
                 a->dir.entries.size());
     for (const auto& e : a->dir.entries) {
-      const std::string name = cp932ToUtf8Lossy(e.name);
+      const std::string name = printableName(cp932ToUtf8Lossy(e.name));
       if (a->script) {
         std::printf("%-24s size %10u  offset %10u  read base %u\n", name.c_str(), e.size, e.offset,
                     e.read_base);
@@ -328,20 +374,34 @@ int archiveSubcommand(const Args& args) {
         std::printf("%-24s size %10u  offset %10u\n", name.c_str(), e.size, e.offset);
       }
     }
-    return 0;
+    // Damaged entries were reported and left out.
+    return a->damaged ? 1 : 0;
   }
   if (args[0] == "extract") {
-    if (args.size() != 4) return usageError("archive extract needs X.vlm NAME OUT");
+    if (args.size() != 3 && args.size() != 4) {
+      return usageError("archive extract needs X.vlm NAME [OUT]");
+    }
     auto a = openArchiveFile(args[1]);
     if (!a) return 1;
+    if (!a->archive) return fail(args[1] + ": not an archive");
     const std::string want = upperAscii(engineName(args[2]).value_or(args[2]));
     for (const auto& e : a->dir.entries) {
       if (upperAscii(e.name) == want) {
+        std::string out;
+        if (args.size() == 4) {
+          out = args[3];
+        } else {
+          out = cp932ToUtf8Lossy(e.name);
+          if (!safeFileName(out)) {
+            return fail(args[1] + ": entry " + printableName(out) +
+                        " is no safe file name (control bytes, separators or ..); give OUT");
+          }
+        }
         auto data = archiveEntryData(a->file, e);
-        return writeOrFail(args[3], Bytes(data.begin(), data.end()));
+        return writeOrFail(out, Bytes(data.begin(), data.end()));
       }
     }
-    return fail(args[1] + ": no entry named " + args[2]);
+    return fail(args[1] + ": no entry named " + printableName(args[2]));
   }
   return usageError("unknown archive command '" + args[0] + "'");
 }

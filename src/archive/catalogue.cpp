@@ -119,6 +119,7 @@ bool openArchives(ArchiveCatalogue& c, std::vector<std::string>& reports) {
     v.path = *path;
     fillVolume(c, v, ArchiveKind::kResource, reports, opened);
     if (i == 0 && !opened) failed = true;
+    if (opened && v.names.empty()) reports.push_back(v.path + ": holds no pictures");
   }
   c.second_pictures = {};
   if (auto path = locateArchiveFile(c, "vl_jpg.vlm", false)) {
@@ -225,9 +226,36 @@ std::optional<ResourceLocation> startMusicTrack(const ArchiveCatalogue& c, int t
   return ResourceLocation{hostPath(c, c.music.path), c.music.offsets[index], c.music.sizes[index]};
 }
 
+bool platformPathInside(const ArchiveCatalogue& c, std::string_view engine_path) {
+  std::string_view rest = engine_path;
+  if (!c.alternative_dir.empty() && rest.size() > c.alternative_dir.size() &&
+      rest.substr(0, c.alternative_dir.size()) == c.alternative_dir &&
+      rest[c.alternative_dir.size()] == '\\') {
+    rest.remove_prefix(c.alternative_dir.size() + 1);
+  }
+  // Split at both separators, as hostPath does after the translation (in
+  // UTF-8, so that the second byte of a double-byte character is no
+  // separator): an empty component is a leading or doubled separator.
+  const std::string utf8 = cp932ToUtf8(rest).value_or(std::string(rest));
+  rest = utf8;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t cut = rest.find_first_of("\\/", from);
+    const std::string_view part =
+        rest.substr(from, cut == std::string_view::npos ? std::string_view::npos : cut - from);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (cut == std::string_view::npos) return true;
+    from = cut + 1;
+  }
+}
+
 std::optional<ResourceLocation> locatePlatformFile(const ArchiveCatalogue& c,
                                                    std::string_view engine_path,
                                                    std::vector<std::string>& reports) {
+  if (!platformPathInside(c, engine_path)) {
+    reports.push_back(std::string(engine_path) + ": refused, the name leaves the game's folders");
+    return std::nullopt;
+  }
   std::string path(engine_path);
   for (char& ch : path) {
     if (ch == '/') ch = '\\';

@@ -106,10 +106,18 @@ struct ResourceLocation {
 // does not hold the track.
 std::optional<ResourceLocation> startMusicTrack(const ArchiveCatalogue& catalogue, int track);
 
+// Whether an engine path built from a platform-archive prefix and a name
+// from a script or an archive stays inside the game's folders: apart from
+// the alternative data directory in front, it must be relative and hold no
+// "." or ".." component and no empty one (a leading or doubled separator),
+// with '\\' and '/' both counting as separators.
+bool platformPathInside(const ArchiveCatalogue& catalogue, std::string_view engine_path);
+
 // Locates a file named through a platform-archive prefix, for example the
 // first voice prefix + "A001.ogg": a plain file when it exists (letter case
 // of a-z ignored, backslashes accepted), otherwise the entry of that name
 // (case ignored) in the resource archive named by the folder + ".vlm".
+// A path that platformPathInside refuses is reported and not looked up.
 std::optional<ResourceLocation> locatePlatformFile(const ArchiveCatalogue& catalogue,
                                                    std::string_view engine_path,
                                                    std::vector<std::string>& reports);

@@ -39,10 +39,20 @@ struct PictureHeader {
   std::uint16_t height = 0;
 };
 
-// Bounds on what a picture may make the decoder allocate.
+// Bounds on what a picture may make the decoder allocate. A picture larger
+// than the picture store's budget (60000 KiB, the larger of its two budgets)
+// could never be kept, and one with a side beyond 16384 pixels is refused
+// too; the packer refuses both when a picture is stored.
+inline constexpr int kMaxPictureSide = 16384;
+inline constexpr std::uint64_t kMaxPictureBytes = 60000ull << 10;
 struct PictureLimits {
-  std::uint64_t max_pixel_bytes = 256ull << 20;  // 64 M pixels
+  std::uint64_t max_pixel_bytes = kMaxPictureBytes;
+  int max_side = kMaxPictureSide;
 };
+// The reason a picture of that size is refused, or "" when it is within the
+// limits. The text states the limits.
+std::string pictureSizeRefusal(std::uint64_t width, std::uint64_t height,
+                               const PictureLimits& limits = {});
 
 std::optional<PictureHeader> parsePictureHeader(std::span<const std::uint8_t> entry);
 

@@ -231,6 +231,19 @@ void deltaDecode(std::uint8_t* data, std::size_t size) {
   }
 }
 
+std::string pictureSizeRefusal(std::uint64_t width, std::uint64_t height,
+                               const PictureLimits& limits) {
+  const std::uint64_t bytes = width * height * 4;
+  if (width <= static_cast<std::uint64_t>(limits.max_side) &&
+      height <= static_cast<std::uint64_t>(limits.max_side) && bytes <= limits.max_pixel_bytes) {
+    return "";
+  }
+  return "picture of " + std::to_string(width) + "x" + std::to_string(height) + " (" +
+         std::to_string(bytes) + " bytes decoded) refused: the limits are " +
+         std::to_string(limits.max_side) + " pixels a side and " +
+         std::to_string(limits.max_pixel_bytes) + " bytes, the picture store's budget";
+}
+
 std::optional<Picture> decodePicture(std::span<const std::uint8_t> entry, std::string& error,
                                      const PictureLimits& limits) {
   auto header = parsePictureHeader(entry);
@@ -249,9 +262,8 @@ std::optional<Picture> decodePicture(std::span<const std::uint8_t> entry, std::s
     return std::nullopt;
   }
   const std::uint64_t pixel_bytes = std::uint64_t{h.width} * h.height * 4;
-  if (pixel_bytes > limits.max_pixel_bytes) {
-    error = "picture of " + std::to_string(h.width) + "x" + std::to_string(h.height) +
-            " exceeds the size limit";
+  if (std::string why = pictureSizeRefusal(h.width, h.height, limits); !why.empty()) {
+    error = why;
     return std::nullopt;
   }
   if (h.compressed_size > entry.size() - kPictureHeaderSize) {

@@ -780,8 +780,10 @@ std::optional<Bytes> encodePicture(const Picture& picture, std::string& error,
     error = "pixel data is not width x height x 4 bytes";
     return std::nullopt;
   }
-  if (pixel_bytes > PictureLimits{}.max_pixel_bytes) {
-    error = "picture too large for the decoder's limit";
+  if (std::string why = pictureSizeRefusal(static_cast<std::uint64_t>(picture.width),
+                                           static_cast<std::uint64_t>(picture.height));
+      !why.empty()) {
+    error = why;
     return std::nullopt;
   }
   const bool automatic = options.flags < 0;

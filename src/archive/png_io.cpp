@@ -20,10 +20,13 @@ std::optional<Picture> decodePng(std::span<const std::uint8_t> data, std::string
     error = std::string("not a readable PNG: ") + image.message;
     return std::nullopt;
   }
-  if (image.width == 0 || image.height == 0 || image.width > 0xFFFF || image.height > 0xFFFF ||
-      std::uint64_t{image.width} * image.height * 4 > limits.max_pixel_bytes) {
-    error = "PNG of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-            " is outside the sizes a picture can have";
+  if (image.width == 0 || image.height == 0) {
+    error = "PNG of zero size";
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  if (std::string why = pictureSizeRefusal(image.width, image.height, limits); !why.empty()) {
+    error = "PNG " + why;
     png_image_free(&image);
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/startup.h"
@@ -33,6 +34,13 @@ bool readEngineConfig(Engine& e) {
     if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
     std::fprintf(stderr, "velm: cannot read the configuration file _CONFIG.VLM in %s\n", cwd);
     return true;
+  }
+  if (bytes->size() != kConfigFileSize) {
+    // Read all the same: missing bytes count as zero, extra ones are ignored.
+    reportDamage(e, "_CONFIG.VLM: " + std::to_string(bytes->size()) + " bytes instead of " +
+                        std::to_string(kConfigFileSize) +
+                        (bytes->size() < kConfigFileSize ? "; the missing bytes read as zero"
+                                                         : "; the bytes after them are ignored"));
   }
   EngineConfigLoad load = loadEngineConfig(*bytes, e.registry, e.config);
   e.state.screen_width = e.config.screen_width;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "debug/debug_window.h"
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/state_names.h"
@@ -65,10 +66,7 @@ bool openArchives(Engine& e) {
   e.archives.alternative_dir = e.alt_data_dir;
   std::vector<std::string> reports;
   bool failed = openArchives(e.archives, reports);
-  for (auto& r : reports) {
-    if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
-    e.reports.push_back(std::move(r));
-  }
+  reportDamage(e, reports);
   return failed;
 }
 

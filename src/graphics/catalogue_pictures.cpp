@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "engine/damage_report.h"
+#include "engine/engine.h"
+
 namespace velm {
 
 std::optional<Image> imageFromPicture(Picture picture) {
@@ -18,6 +21,16 @@ PictureLoader catalogueLoader(const ArchiveCatalogue& catalogue,
                               std::vector<std::string>& reports) {
   return [&catalogue, &reports](const std::string& name) -> std::optional<Image> {
     std::optional<Picture> picture = readPicture(catalogue, name, reports);
+    if (!picture) return std::nullopt;
+    return imageFromPicture(std::move(*picture));
+  };
+}
+
+PictureLoader catalogueLoader(Engine& e) {
+  return [&e](const std::string& name) -> std::optional<Image> {
+    std::vector<std::string> reports;
+    std::optional<Picture> picture = readPicture(e.archives, name, reports);
+    reportDamage(e, reports);
     if (!picture) return std::nullopt;
     return imageFromPicture(std::move(*picture));
   };

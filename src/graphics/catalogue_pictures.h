@@ -10,9 +10,15 @@
 
 namespace velm {
 
+struct Engine;
+
 // A loader that reads from the catalogue; damaged entries are reported to
 // `reports`. Both must outlive the loader.
 PictureLoader catalogueLoader(const ArchiveCatalogue& catalogue, std::vector<std::string>& reports);
+
+// The engine's loader: damaged and refused pictures are reported once on
+// stderr and in the engine's reports.
+PictureLoader catalogueLoader(Engine& e);
 
 // A decoded archive picture as an in-memory image; nullopt when its size or
 // pixel count is not one the engine draws.

@@ -60,10 +60,11 @@ std::string voicePath(const std::string& folder, const std::string& name) {
 // Tries the folders 2, 1, 0 (optionally skipping 1) for name + ".ogg".
 std::shared_ptr<const PcmSound> findInFolders(const SoundFiles& f,
                                               const std::array<std::string, 3>& folders,
-                                              const std::string& name, bool skip_second) {
+                                              const std::string& name, bool skip_second,
+                                              bool* damaged = nullptr) {
   for (int i = 2; i >= 0; --i) {
     if (i == 1 && skip_second) continue;
-    if (auto sound = loadSound(f, voicePath(folders[i], name))) return sound;
+    if (auto sound = loadSound(f, voicePath(folders[i], name), damaged)) return sound;
   }
   return nullptr;
 }
@@ -87,12 +88,18 @@ int soundCurve(int v, int master) {
   return kVolumeCurve[i];
 }
 
-std::shared_ptr<const PcmSound> loadSound(const SoundFiles& f, const std::string& path) {
+std::shared_ptr<const PcmSound> loadSound(const SoundFiles& f, const std::string& path,
+                                          bool* damaged) {
   std::optional<Bytes> bytes =
       f.read ? f.read(path) : readFile(resolvePathIgnoringCase(path), kMaxSoundFileSize);
   if (!bytes) return nullptr;
-  std::optional<PcmSound> pcm = decodeOggVorbis(*bytes, nullptr);
-  if (!pcm) return nullptr;
+  std::string error;
+  std::optional<PcmSound> pcm = decodeOggVorbis(*bytes, &error);
+  if (!pcm) {
+    if (f.damage) f.damage(path + ": cannot be decoded: " + error);
+    if (damaged) *damaged = true;
+    return nullptr;
+  }
   return std::make_shared<const PcmSound>(std::move(*pcm));
 }
 
@@ -117,10 +124,13 @@ bool playVoice(SoundState& s, const SoundSettings& g, const SoundFiles& f,
   if (name.empty()) return true;
   const bool skip_second = g.second_voice_folder_off != 0;
   std::shared_ptr<const PcmSound> sound;
-  if (g.names_changed != 0) sound = findInFolders(f, f.voice_folders, name + "X", skip_second);
-  if (!sound) sound = findInFolders(f, f.voice_folders, name, skip_second);
+  bool damaged = false;
+  if (g.names_changed != 0) {
+    sound = findInFolders(f, f.voice_folders, name + "X", skip_second, &damaged);
+  }
+  if (!sound) sound = findInFolders(f, f.voice_folders, name, skip_second, &damaged);
   if (!sound) {
-    report(f, "CV: " + name + kMissing);
+    if (!damaged) report(f, "CV: " + name + kMissing);
     return true;
   }
   PlayOptions o;
@@ -138,9 +148,10 @@ void playSE(SoundState& s, const SoundSettings& g, const SoundFiles& f, const st
   if (muted(s, g, name) || g.effects_off != 0) return;
   release(s, s.se_handle);
   if (name.empty()) return;
-  std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false);
+  bool damaged = false;
+  std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false, &damaged);
   if (!sound) {
-    report(f, "SE: " + name + kMissing);
+    if (!damaged) report(f, "SE: " + name + kMissing);
     return;
   }
   PlayOptions o;
@@ -156,9 +167,10 @@ void playLoopSE(SoundState& s, const SoundSettings& g, const SoundFiles& f,
   const int old = s.loop_handle;
   release(s, s.loop_handle, kLoopFadeFrames);
   const bool fading = mixerPlaying(s.mixer, old);  // one that never sounded is gone at once
-  std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false);
+  bool damaged = false;
+  std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false, &damaged);
   if (!sound) {
-    report(f, "SE: " + name + kMissing);
+    if (!damaged) report(f, "SE: " + name + kMissing);
     return;
   }
   PlayOptions o;

@@ -83,6 +83,8 @@ struct SoundFiles {
   std::vector<std::string> music_ogg_folders{"vl_bgm\\", ""};
   // The script report (kind 1); may be empty.
   std::function<void(const std::string&)> report;
+  // A file that is there but cannot be decoded; may be empty.
+  std::function<void(const std::string&)> damage;
 };
 
 struct SoundState {
@@ -137,6 +139,9 @@ void commandMusic(SoundState& s, const SoundSettings& g, const SoundFiles& f, in
 
 // Reads a sound file and decodes it (Ogg Vorbis); nothing when it is absent
 // or cannot be decoded (null).
-std::shared_ptr<const PcmSound> loadSound(const SoundFiles& f, const std::string& path);
+// A file that is there but does not decode is reported through f.damage
+// and sets *damaged.
+std::shared_ptr<const PcmSound> loadSound(const SoundFiles& f, const std::string& path,
+                                          bool* damaged = nullptr);
 
 }  // namespace velm

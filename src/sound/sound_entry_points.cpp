@@ -5,6 +5,7 @@
 // a frame.
 
 #include "archive/catalogue.h"
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/state_names.h"
 #include "script/interpreter/interpreter.h"
@@ -59,8 +60,15 @@ SoundFiles filesOf(Engine& e) {
   const ArchiveCatalogue& c = e.archives;
   SoundFiles f;
   f.read = [&e](const std::string& path) -> std::optional<Bytes> {
-    std::optional<ResourceLocation> at = locatePlatformFile(e.archives, path, e.reports);
-    if (!at || at->size > kMaxSoundFileBytes) return std::nullopt;
+    std::vector<std::string> reports;
+    std::optional<ResourceLocation> at = locatePlatformFile(e.archives, path, reports);
+    reportDamage(e, reports);
+    if (!at) return std::nullopt;
+    if (at->size > kMaxSoundFileBytes) {
+      reportDamage(e,
+                   path + ": " + std::to_string(at->size) + " bytes, more than a sound may have");
+      return std::nullopt;
+    }
     return readResource(*at);
   };
   for (std::size_t i = 0; i < f.voice_folders.size(); ++i) {
@@ -83,6 +91,7 @@ SoundFiles filesOf(Engine& e) {
     }
   }
   f.report = [&e](const std::string& text) { reportScriptLine(e, text); };
+  f.damage = [&e](const std::string& text) { reportDamage(e, text); };
   return f;
 }
 

@@ -18,6 +18,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,8 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "text/text_renderer.h"
@@ -197,6 +201,41 @@ bool saveAtlasCache(const std::string& path, const AtlasCacheKey& key, const Gly
   }
 }
 
+int tidyAtlasCache(const std::string& cache_dir, int keep, int stale_seconds) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(cache_dir, ec);
+  if (ec) return 0;
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<std::pair<fs::file_time_type, fs::path>> atlases;
+  int removed = 0;
+  for (const fs::directory_entry& entry : it) {
+    std::error_code entry_ec;
+    if (!entry.is_regular_file(entry_ec)) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("atlas-", 0) != 0) continue;
+    const fs::file_time_type when = entry.last_write_time(entry_ec);
+    if (entry_ec) continue;
+    if (name.find(".bin.tmp-") != std::string::npos) {
+      // A write in progress is younger than this; an older one was cut off.
+      if (now - when > std::chrono::seconds(stale_seconds) && fs::remove(entry.path(), entry_ec)) {
+        ++removed;
+      }
+    } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0) {
+      atlases.emplace_back(when, entry.path());
+    }
+  }
+  if (static_cast<int>(atlases.size()) > keep) {
+    std::sort(atlases.begin(), atlases.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < atlases.size(); ++i) {
+      std::error_code remove_ec;
+      if (fs::remove(atlases[i].second, remove_ec)) ++removed;
+    }
+  }
+  return removed;
+}
+
 bool renderGlyphCache(GlyphAtlas& atlas, int glyph_cell, const FontChoice& font,
                       const AtlasBuildOptions& options, AtlasBuildReport* report) {
   AtlasBuildReport local;
@@ -217,8 +256,13 @@ bool renderGlyphCache(GlyphAtlas& atlas, int glyph_cell, const FontChoice& font,
     key = keyFor(*file, pixel_size, glyph_cell, font.bold);
     if (key) {
       cache_path = atlasCachePath(options.cache_dir, *key);
+      tidyAtlasCache(options.cache_dir);
       if (!loadAtlasCache(cache_path, *key, atlas)) {
         rep.from_cache = true;
+        // Marks it recently used, so that tidying keeps it.
+        std::error_code ec;
+        std::filesystem::last_write_time(cache_path, std::filesystem::file_time_type::clock::now(),
+                                         ec);
         return false;
       }
     }
@@ -228,7 +272,10 @@ bool renderGlyphCache(GlyphAtlas& atlas, int glyph_cell, const FontChoice& font,
   const int rendered = renderAtlasCells(atlas, *file, pixel_size, options.threads);
   if (rendered < 0) return true;
   rep.glyphs = rendered;
-  if (key) rep.cache_written = !saveAtlasCache(cache_path, *key, atlas);
+  if (key) {
+    rep.cache_written = !saveAtlasCache(cache_path, *key, atlas);
+    tidyAtlasCache(options.cache_dir);
+  }
   return false;
 }
 

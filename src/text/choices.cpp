@@ -43,7 +43,7 @@ TextImageView textView(Image& image) {
 
 Image archivePicture(Engine& e, const std::string& name) {
   if (name.empty()) return Image{};
-  std::optional<Image> image = catalogueLoader(e.archives, e.reports)(name);
+  std::optional<Image> image = catalogueLoader(e)(name);
   if (!image || !hasPicture(*image)) return Image{};
   return std::move(*image);
 }

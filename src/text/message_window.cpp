@@ -41,7 +41,7 @@ Image emptyImage() { return Image{}; }
 
 // A picture from the archives by name; an empty image when there is none.
 Image archivePicture(Engine& e, const std::string& name) {
-  std::optional<Image> image = catalogueLoader(e.archives, e.reports)(name);
+  std::optional<Image> image = catalogueLoader(e)(name);
   if (!image || !hasPicture(*image)) return emptyImage();
   return std::move(*image);
 }

@@ -120,9 +120,21 @@ struct FontChoice {
 // $HOME/.cache/velm; "" when neither is set.
 std::string defaultAtlasCacheDir();
 
+// Keeps the cache folder bounded: removes the temporary files of atlas
+// writes that never finished ("atlas-*.bin.tmp-*", left by a process killed
+// while writing) once they are older than `stale_seconds`, and of the
+// atlases keeps the `keep` most recently used (a cache hit refreshes a
+// file's modification time), removing the others. Other files are left
+// alone. Returns the number of files removed.
+inline constexpr int kAtlasCacheKeep = 4;
+inline constexpr int kStaleTemporarySeconds = 60;
+int tidyAtlasCache(const std::string& cache_dir, int keep = kAtlasCacheKeep,
+                   int stale_seconds = kStaleTemporarySeconds);
+
 // Renders the whole atlas with the chosen font into cells of side
 // glyph_cell, or takes it from the cache when a cached atlas of the same font
-// file, size, cell and bold exists and is intact. Returns true (failed) when
+// file, size, cell and bold exists and is intact. The cache folder is tidied
+// (tidyAtlasCache) whenever it is used. Returns true (failed) when
 // no font could be opened; the atlas is then all zero (text draws nothing).
 bool renderGlyphCache(GlyphAtlas& atlas, int glyph_cell, const FontChoice& font,
                       const AtlasBuildOptions& options, AtlasBuildReport* report = nullptr);

@@ -180,6 +180,41 @@ TEST(ControlFlow, BreakLeavesTheMenu) {
   EXPECT_EQ(t.v(2), 1);
 }
 
+// BREAK at a menu's own level goes to the menu's end; elsewhere it leaves
+// the nearest enclosing loop or menu; with neither it is reported and the
+// story goes on (it used to jump to the script's first record). V9 counts
+// how often the script started.
+TEST(ControlFlow, BreakLeavesTheNearestLoopOrMenu) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int v1, v2;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"menu-level", "@SWITCH\n{\n<\n!V1=1\n@BREAK\n!V1=2\n}\n!V2=1\n", 1, 1, false},
+      {"if-in-menu", "@SWITCH\n{\n<\n!V1=1\n@IF V1=1\n{\n@BREAK\n}\n!V1=2\n}\n!V2=1\n", 1, 1,
+       false},
+      {"loop", "@LOOP V1<5\n{\n!V1=V1+1\n@BREAK\n!V1=9\n}\n!V2=1\n", 1, 1, false},
+      {"if-in-loop", "@LOOP\n{\n!V1=V1+1\n@IF V1=3\n{\n@BREAK\n}\n}\n!V2=1\n", 3, 1, false},
+      {"loop-in-menu", "@SWITCH\n{\n<\n@LOOP\n{\n!V1=V1+1\n@BREAK\n}\n!V2=V2+1\n}\n!V2=V2+1\n", 1,
+       2, false},
+      {"if-alone", "@IF V1=0\n{\n!V1=1\n@BREAK\n!V1=2\n}\n!V2=1\n", 2, 1, true},
+      {"bare", "!V1=1\n@BREAK\n!V2=1\n", 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    ScriptRun t(std::string("break-") + c.name);
+    ASSERT_TRUE(t.start(std::string("!V9=V9+1\n") + c.body + "@STOP\n")) << c.name;
+    t.stepUntilYield();
+    EXPECT_EQ(t.v(9), 1) << c.name;
+    EXPECT_EQ(t.v(1), c.v1) << c.name;
+    EXPECT_EQ(t.v(2), c.v2) << c.name;
+    EXPECT_EQ(t.e().interp.block_depth, 0) << c.name;
+    EXPECT_EQ(t.e().state.scene_state, 1) << c.name;
+    EXPECT_EQ(t.reported("BREAK outside"), c.reported) << c.name;
+  }
+}
+
 TEST(ControlFlow, S10PacesOneRecordAFrame) {
   ScriptRun t("s10");
   ASSERT_TRUE(t.start("!S10=1\n!V1=1\n!V2=1\n@IF V1=0\n!V3=1\n!V4=1\n@STOP\n"));

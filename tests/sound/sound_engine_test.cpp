@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -215,17 +216,18 @@ TEST(SoundEngine, ScriptDrivesTheChannelsIntoTheWav) {
 TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
   struct File {
     const char* path;  // under the game folder; "name.vlm:ENTRY" is an archive entry
-    double seconds;    // the length tells which file played
+    double seconds;    // the length tells which file played; 0: bytes that are no Ogg
   };
   struct Case {
     const char* what;
     std::vector<File> files;
     const char* script;
     int s6;
-    bool tag_muted;      // tag "A0" names character 0, whose voice G70 mutes
-    double voice_s;      // length of the voice that plays; 0 = none
-    double effect_s;     // of the effect
-    const char* report;  // expected report (UTF-8), "" = none
+    bool tag_muted;           // tag "A0" names character 0, whose voice G70 mutes
+    double voice_s;           // length of the voice that plays; 0 = none
+    double effect_s;          // of the effect
+    const char* report;       // expected report (UTF-8), "" = none
+    const char* absent = "";  // a report that must not be there
   };
   const Case cases[] = {
       {"voice in its folder", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 0, false, 0.2, 0, ""},
@@ -266,15 +268,69 @@ TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
        ""},
       {"muted tag blocks effects too", {{"vl_se/A0SE.ogg", 0.2}}, "@SE A0SE", 0, true, 0, 0, ""},
       {"missing effect reported", {}, "@SE B002", 0, false, 0, 0, "SE: B002 がない"},
+      // Hostile names: a file outside the game (in a folder next to it) that
+      // a name with "..", backslashes or an absolute path reaches without the
+      // rule. $OUT is that folder's absolute path, $BOUT the same with
+      // backslashes.
+      {"voice name with ..",
+       {{"vl_cv/Z.ogg", 0.1}, {"../velm-outside/E1.ogg", 0.2}},
+       "@CV ../../velm-outside/E1",
+       0,
+       false,
+       0,
+       0,
+       "refused"},
+      {"voice name with .. and backslashes",
+       {{"vl_cv/Z.ogg", 0.1}, {"../velm-outside/E1.ogg", 0.2}},
+       "@CV ..\\..\\velm-outside\\E1",
+       0,
+       false,
+       0,
+       0,
+       "refused"},
+      {"effect by absolute path",
+       {{"vl_se/Z.ogg", 0.1}, {"../velm-outside/E1.ogg", 0.2}},
+       "@SE $OUT/E1",
+       0,
+       false,
+       0,
+       0,
+       "refused"},
+      {"effect by absolute path with backslashes",
+       {{"vl_se/Z.ogg", 0.1}, {"../velm-outside/E1.ogg", 0.2}},
+       "@SE $BOUT\\E1",
+       0,
+       false,
+       0,
+       0,
+       "refused"},
+      {"voice that is no Ogg file: damaged, not missing",
+       {{"vl_cv/A001.ogg", 0}},
+       "@CV A001",
+       0,
+       false,
+       0,
+       0,
+       "vl_cv\\A001.ogg: cannot be decoded",
+       "がない"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SoundGame t("snd-find" + std::to_string(n++));
     if (c.tag_muted) t.game.config.controls.character_tag[0] = "A0";
-    ASSERT_TRUE(t.build(std::string(c.script) + "\n@STOP\n"));
+    std::string script = c.script;
+    const std::string outside = fs::weakly_canonical(t.dir + "/../velm-outside").string();
+    std::string back_outside = outside;
+    std::replace(back_outside.begin(), back_outside.end(), '/', '\\');
+    for (auto [mark, value] : {std::pair{"$BOUT", back_outside}, std::pair{"$OUT", outside}}) {
+      if (auto at = script.find(mark); at != std::string::npos) {
+        script.replace(at, std::string(mark).size(), value);
+      }
+    }
+    ASSERT_TRUE(t.build(script + "\n@STOP\n"));
     std::map<std::string, std::vector<ArchiveInput>> archives;
     for (const File& f : c.files) {
-      const Bytes ogg = oggTone(500, 1000, f.seconds);
+      const Bytes ogg = f.seconds > 0 ? oggTone(500, 1000, f.seconds) : Bytes{'O', 'g', 'g', 'S'};
       const std::string path = f.path;
       if (auto colon = path.find(':'); colon != std::string::npos) {
         archives[path.substr(0, colon)].push_back({path.substr(colon + 1), ogg});
@@ -299,6 +355,9 @@ TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
     };
     EXPECT_NEAR(length(s.voice_handle), c.voice_s, 0.005) << c.what;
     EXPECT_NEAR(length(s.se_handle), c.effect_s, 0.005) << c.what;
+    if (*c.absent) {
+      EXPECT_FALSE(t.reported(c.absent)) << c.what;
+    }
     if (*c.report) {
       EXPECT_TRUE(t.reported(c.report)) << c.what;
     } else {

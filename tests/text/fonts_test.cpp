@@ -3,10 +3,13 @@
 #include "platform/fonts/fonts.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -266,6 +269,60 @@ TEST_F(AtlasCacheTest, KeyMismatchIsRefusedAndLeavesTheAtlas) {
   GlyphAtlas wrong;
   makeAtlas(wrong, kSmallCell + 1);
   EXPECT_TRUE(saveAtlasCache(path, key, wrong));
+}
+
+// A process killed while writing an atlas leaves its temporary file; the
+// next start removes it once it is older than a minute, leaves a younger one
+// (a write that may still be running) alone, and keeps only the most
+// recently used atlases.
+TEST_F(AtlasCacheTest, StartRemovesCutOffWritesAndKeepsTheNewestAtlases) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_);
+  const std::string pattern = (dir_ / "atlas-0000000000000001.bin.tmp-XXXXXX").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string name = pattern;
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0 && ::write(fd, "partial", 7) == 7) ::pause();
+    ::_exit(1);
+  }
+  std::vector<fs::path> left;
+  for (int i = 0; i < 500 && left.empty(); ++i) {
+    for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path());
+    if (left.empty()) ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(left.size(), 1u);
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(left[0], now - std::chrono::minutes(2));
+  const fs::path young = dir_ / "atlas-0000000000000002.bin.tmp-abcdef";
+  std::ofstream(young) << "x";
+  const fs::path other = dir_ / "notes.txt";
+  std::ofstream(other) << "x";
+  std::vector<fs::path> old_atlases;
+  for (int i = 0; i < 6; ++i) {
+    old_atlases.push_back(dir_ / ("atlas-00000000000000a" + std::to_string(i) + ".bin"));
+    std::ofstream(old_atlases.back()) << "x";
+    fs::last_write_time(old_atlases.back(), now - std::chrono::hours(10 - i));
+  }
+
+  GlyphAtlas atlas;
+  AtlasBuildReport report;
+  ASSERT_FALSE(renderGlyphCache(atlas, kSmallCell, font_, options_, &report));
+  EXPECT_TRUE(report.cache_written);
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(other));
+  // The new atlas and the three most recent of the old ones.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(fs::exists(old_atlases[i]), i >= 3) << i;
+  int atlases = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    atlases += name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0;
+  }
+  EXPECT_EQ(atlases, kAtlasCacheKeep);
 }
 
 TEST_F(AtlasCacheTest, UnusableCacheFolderStillRendersTheAtlas) {

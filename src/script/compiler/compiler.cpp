@@ -55,6 +55,12 @@ constexpr std::string_view kMenuWithoutBlock =
     "\x83\x81\x83j\x83\x85\x81[\x82\xCC\x8C\xE3\x82\xC9 { \x82\xAA\x82\xC8\x82\xA2";  // メニューの後に
                                                                                       // { がない
 
+// Reported where a number does not fit in 32 bits (its low 32 bits are
+// written) and where an assignment's target is not a variable (the record is
+// written as compiled and changes nothing at run time or changes V0).
+constexpr std::string_view kNumberTooLarge = "number does not fit in 32 bits: ";
+constexpr std::string_view kBadAssignTarget = "assignment target is not a variable: ";
+
 constexpr std::string_view kBullet = "\x81\x9C";      // ●
 constexpr std::string_view kFullYen = "\x81\x8F";     // ￥
 constexpr std::string_view kFullDollar = "\x81\x90";  // ＄
@@ -294,12 +300,21 @@ struct Compiler {
         }
         case '$': {
           ++i;
-          std::uint32_t v = 0;
+          const std::size_t from = i;
+          std::uint64_t v = 0;
+          bool too_large = false;
           while (i < n && (isDigit(t[i]) || (t[i] >= 'A' && t[i] <= 'F'))) {
-            v = v * 16 + static_cast<std::uint32_t>(isDigit(t[i]) ? t[i] - '0' : t[i] - 'A' + 10);
+            v = v * 16 + static_cast<std::uint64_t>(isDigit(t[i]) ? t[i] - '0' : t[i] - 'A' + 10);
+            if (v > 0xFFFFFFFFull) {
+              too_large = true;
+              v &= 0xFFFFFFFFull;
+            }
             ++i;
           }
-          literal(static_cast<std::int32_t>(v));
+          if (too_large) {
+            report(std::string(kNumberTooLarge) + "$" + std::string(t.substr(from, i - from)));
+          }
+          literal(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
           continue;
         }
         case '+':
@@ -363,12 +378,20 @@ struct Compiler {
           break;
         default:
           if (isDigit(c)) {
-            std::uint32_t v = 0;
+            const std::size_t from = i;
+            std::uint64_t v = 0;
+            bool too_large = false;
             while (i < n && isDigit(t[i])) {
-              v = v * 10 + static_cast<std::uint32_t>(t[i] - '0');  // wraps, never overflows
+              v = v * 10 + static_cast<std::uint64_t>(t[i] - '0');
+              if (v > 0xFFFFFFFFull) {
+                too_large = true;
+                v &= 0xFFFFFFFFull;  // keeps the low 32 bits, as before
+              }
               ++i;
             }
-            literal(static_cast<std::int32_t>(v));
+            if (too_large)
+              report(std::string(kNumberTooLarge) + std::string(t.substr(from, i - from)));
+            literal(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
             continue;
           }
           break;  // blanks, '(' and anything else are ignored
@@ -377,6 +400,36 @@ struct Compiler {
     }
     u8(kTokenEnd);
     return i;
+  }
+
+  // Whether the expression compiled at `start` has the form of an
+  // assignment: a variable of a bank (not a number, not a random operand),
+  // optionally an index in brackets, then '='.
+  bool assignsToVariable(std::size_t start) const {
+    std::size_t at = start;
+    auto tokenLength = [&](std::uint8_t b) -> std::size_t {
+      if (b < kTokenByte) return 2;
+      if (b == kTokenByte) return 2;
+      if (b == kTokenShort) return 3;
+      if (b == kTokenLong) return 5;
+      return 1;
+    };
+    if (at + 1 >= code.size() || code[at] >= kTokenByte) return false;
+    const std::uint16_t target = static_cast<std::uint16_t>(code[at] << 8 | code[at + 1]);
+    if (target == kInvalidVariableCode) return true;  // reported as out of range
+    if (target >= kConstantBase) return false;
+    at += 2;
+    if (at < code.size() && code[at] == kTokenOpen) {
+      int depth = 0;
+      while (at < code.size() && code[at] != kTokenEnd) {
+        if (code[at] == kTokenOpen) ++depth;
+        if (code[at] == kTokenClose && --depth == 0) break;
+        at += tokenLength(code[at]);
+      }
+      if (at >= code.size() || code[at] != kTokenClose) return false;
+      ++at;
+    }
+    return at < code.size() && code[at] == kTokenEq;
   }
 
   // ---- definitions ----
@@ -619,7 +672,11 @@ struct Compiler {
         closeRecord();
         beginRecord();
         op(Opcode::kAssign);
+        const std::size_t start = code.size();
         expression(params.substr(bang + 1));
+        if (!assignsToVariable(start)) {
+          report(std::string(kBadAssignTarget) + std::string(params.substr(bang + 1)));
+        }
       }
       return;
     }
@@ -865,10 +922,13 @@ struct Compiler {
         op(Opcode::kComment);
         u16(store(text));
         return;
-      case '!':
+      case '!': {
         op(Opcode::kAssign);
+        const std::size_t start = code.size();
         expression(upperCp932(rest));
+        if (!assignsToVariable(start)) report(std::string(kBadAssignTarget) + std::string(rest));
         return;
+      }
       case ':':
         compileLabel(rest);
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/engine_glue.h"
 #include "engine/state_names.h"
@@ -20,10 +21,10 @@
 #include "script/interpreter/expression.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/script_reader.h"
-#include "sound/engine_sound.h"
-#include "text/message_window.h"
 #include "script/interpreter/system_variables.h"
 #include "script/opcodes.h"
+#include "sound/engine_sound.h"
+#include "text/message_window.h"
 
 namespace velm {
 
@@ -418,8 +419,16 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       objectCommand(e, r, opcode);
       return CommandResult::kContinue;
     case Opcode::kAnim: {
+      // A name with '#' in front is taken from the game directory, any other
+      // from the animation folder; neither may leave the game's folders.
       std::string name = r.string(strings);
-      if (!name.empty()) playAnimation(e, name);
+      if (name.empty()) return CommandResult::kContinue;
+      const std::string path = name[0] == '#' ? name.substr(1) : e.archives.animation_prefix + name;
+      if (!platformPathInside(e.archives, path)) {
+        reportDamage(e, "ANIM " + path + ": refused, the name leaves the game's folders");
+        return CommandResult::kContinue;
+      }
+      playAnimation(e, name);
       return CommandResult::kContinue;
     }
     case Opcode::kMaintenance:

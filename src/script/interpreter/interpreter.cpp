@@ -1,8 +1,10 @@
 #include "script/interpreter/interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "debug/debug_window.h"
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/state_names.h"
 #include "engine/system_texts.h"
@@ -11,13 +13,15 @@
 #include "script/interpreter/command_handlers.h"
 #include "script/interpreter/expression.h"
 #include "script/interpreter/script_reader.h"
-#include "text/choices.h"
 #include "script/interpreter/system_variables.h"
 #include "script/opcodes.h"
+#include "text/choices.h"
 
 namespace velm {
 
 namespace {
+
+constexpr const char* kReportBreakOutside = "BREAK outside any loop or menu: ignored";
 
 void stopStory(Engine& e, const char* why) {
   reportScriptLine(e, why);
@@ -27,6 +31,37 @@ void stopStory(Engine& e, const char* why) {
 int commonEnd(Engine& e, ScriptReader& r) {
   e.interp.slots[0].resume_pc = r.pc;
   return e.vars.s[kYieldEveryRecord] != 0 ? 1 : 0;
+}
+
+// BREAK. At the level of a menu's options it goes to the menu's end (its
+// '}' record). Anywhere else it leaves the innermost enclosing loop block
+// (continuing after its '}') or menu, whichever is nearer; the levels below
+// the current call belong to the caller's script and are not searched. With
+// neither around it is reported and the story goes on with the next record.
+int runBreak(Engine& e, ScriptReader& r, std::uint32_t record_end) {
+  Interpreter& in = e.interp;
+  const int depth = std::clamp(in.block_depth, 0, kBlockLevels);
+  const int floor = std::clamp(
+      in.call_block_depth[static_cast<std::size_t>(std::clamp(in.call_depth, 0, kCallLevels))], 0,
+      kBlockLevels);
+  for (int level = depth; level > floor; --level) {
+    const auto at = static_cast<std::size_t>(level);
+    if (in.block_opener[at] == BlockOpener::kLoop) {
+      in.block_depth = level - 1;
+      e.vars.s[kBlockDepth] = in.block_depth;
+      r.pc = in.block_close[at];
+      return commonEnd(e, r);
+    }
+    if (in.block_opener[at] == BlockOpener::kMenu) {
+      in.block_depth = level;  // the menu's '}' closes this level
+      e.vars.s[kBlockDepth] = in.block_depth;
+      r.pc = in.block_end[at];
+      return commonEnd(e, r);
+    }
+  }
+  reportScriptLine(e, kReportBreakOutside);
+  r.pc = record_end;
+  return commonEnd(e, r);
 }
 
 // Menus: SELECT, CLICKMAP and SWITCH.
@@ -40,6 +75,7 @@ int runMenu(Engine& e, ScriptReader& r, Opcode opcode, std::uint32_t record_end)
   in.block_depth += 1;
   e.vars.s[kBlockDepth] = in.block_depth;
   const int d = in.block_depth;
+  in.block_opener[static_cast<std::size_t>(d)] = BlockOpener::kMenu;
   std::int32_t preselect = 0;
   std::string map_name;
   if (opcode == Opcode::kSelect) {
@@ -274,7 +310,7 @@ int interpreterStep(Engine& e) {
       r.pc = record_end;
       return commonEnd(e, r);
     case Opcode::kBlockOpen: {
-      r.u8();
+      const int kind = r.u8();
       std::uint16_t end = r.u16();
       if (in.skip_state == 1) {
         r.pc = end;
@@ -286,6 +322,9 @@ int interpreterStep(Engine& e) {
         return 1;
       }
       in.block_depth += 1;
+      in.block_opener[static_cast<std::size_t>(in.block_depth)] =
+          kind == kBlockLoop ? BlockOpener::kLoop : BlockOpener::kBlock;
+      in.block_close[static_cast<std::size_t>(in.block_depth)] = end;
       r.pc = record_end;
       return commonEnd(e, r);
     }
@@ -368,8 +407,7 @@ int interpreterStep(Engine& e) {
     case Opcode::kSwitch:
       return runMenu(e, r, opcode, record_end);
     case Opcode::kBreak:
-      r.pc = in.block_end[static_cast<std::size_t>(in.block_depth)];
-      return commonEnd(e, r);
+      return runBreak(e, r, record_end);
     case Opcode::kVsync:
       e.state.script_rerun = 0;
       slot.resume_pc = record_end;
@@ -419,8 +457,14 @@ bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledS
   std::vector<std::string> reports;
   auto loaded = loadCompiledScript(e.archives, name, slot, reports);
   for (auto& r : reports) {
-    if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
-    e.reports.push_back(std::move(r));
+    // A script that is not there is the caller's to report (optional
+    // scripts are often absent); anything else is damage.
+    if (r.ends_with(" not found")) {
+      if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
+      e.reports.push_back(std::move(r));
+    } else {
+      reportDamage(e, r);
+    }
   }
   if (!loaded) return true;
   out = std::move(loaded->script);

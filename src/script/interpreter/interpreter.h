@@ -26,6 +26,8 @@ inline constexpr int kObjectAnimCount = 20;
 // 65536 bytes: one bit per source line of every script.
 inline constexpr std::size_t kReadTextBytes = 65536;
 
+enum class BlockOpener : std::uint8_t { kNone, kBlock, kLoop, kMenu };
+
 struct InterpreterSlot {
   std::vector<std::uint8_t> code;  // at most kSlotCodeSize bytes
   std::vector<std::string> strings;
@@ -45,6 +47,11 @@ struct Interpreter {
   std::array<int, kCallLevels + 1> call_block_depth{};
   int block_depth = 0;
   std::array<std::uint32_t, kBlockLevels + 1> block_end{};
+  // What opened each block depth, so that BREAK knows what it leaves: a '{'
+  // block (its end, the record after its '}', in block_close), a loop block
+  // likewise, or a menu (its end in block_end).
+  std::array<BlockOpener, kBlockLevels + 1> block_opener{};
+  std::array<std::uint32_t, kBlockLevels + 1> block_close{};
   std::array<std::array<std::string, kMenuOptions>, kBlockLevels + 1> choice_text;
   std::array<std::array<std::uint32_t, kMenuOptions>, kBlockLevels + 1> choice_target{};
   std::array<int, kBlockLevels + 1> choice_count{};

@@ -1,0 +1,34 @@
+// Reports of damaged or refused game data: a picture that cannot be decoded,
+// a sound that cannot be read, an archive entry lying outside its file, a
+// name that leaves the game's folders. Each distinct report is written once
+// to stderr (also without --debug) and kept in the engine's report list, so
+// that what was skipped is always said, and said once.
+// Inline, so that every module that meets damaged data can report it
+// without a link dependency on the engine's library.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/cp932.h"
+
+namespace velm {
+
+// `text` is CP932; stderr gets it in UTF-8 after "velm: ".
+inline void reportDamage(Engine& e, const std::string& text) {
+  for (const std::string& r : e.reports) {
+    if (r == text) return;
+  }
+  std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(text).c_str());
+  if (e.reports.size() < 10000) e.reports.push_back(text);
+}
+
+// Reports each text and empties the list.
+inline void reportDamage(Engine& e, std::vector<std::string>& texts) {
+  for (const std::string& t : texts) reportDamage(e, t);
+  texts.clear();
+}
+
+}  // namespace velm
