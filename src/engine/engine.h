@@ -9,12 +9,14 @@
 
 #include "archive/catalogue.h"
 #include "config/engine_config.h"
+#include "debug/small_text.h"
 #include "engine/engine_state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "screens/save_data.h"
 #include "screens/screen_ops.h"
+#include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/variables.h"
 #include "sound/engine_sound.h"
@@ -51,6 +53,8 @@ struct Engine {
   EngineSound sound;
   TextState text;
   SaveDataState save;
+  PanelState panel;
+  SmallGlyphCache small_glyphs;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();
 

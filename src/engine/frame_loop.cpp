@@ -63,6 +63,8 @@ void frameStep(Engine& e) {
     return;
   }
   if (s.effect_wait != 0 || s.dialog_open != 0) {
+    const ScreenOps* panel = panelScreen(e);
+    if (s.effect_wait == 0 && panel != nullptr && panel->frame != nullptr) panel->frame(e);
     composeFrame(e);
     return;
   }

@@ -139,7 +139,10 @@ bool wheelAction(Engine& e) {
 
 bool keyDown(Engine& e, int code) {
   EngineState& s = e.state;
-  if (s.dialog_open == kDialogName) return true;  // the name entry takes every key
+  if (s.dialog_open == kDialogName) {  // the name entry takes every key
+    nameEntryKey(e, code);
+    return true;
+  }
   const int play_mode = systemVariable(e, kPlayMode);
   switch (code) {
     case kKeyEscape:

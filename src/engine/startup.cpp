@@ -52,12 +52,25 @@ void showFatalMessage(Engine& e, const std::string& cp932_text) {
 
 void buildWindowMenu(Engine& e) {
   Platform& p = e.platform;
+  // A fresh menu: every item the engine may have added goes first.
+  for (const char* label : {kMenuEndRecollection, kMenuToTitle, kMenuEndGame, kMenuQuit, kMenuSave,
+                            kMenuLoad, kMenuConfig, kMenuStandardSize, kMenuMaximise}) {
+    p.removeMenuItem(label);
+  }
+  e.state.standard_size_item_shown = false;
+  if (p.displayKind() != DisplayKind::Windowed) return;  // full screen: no menu
   p.addMenuItem("", kMenuQuit);
-  p.addMenuItem(kMenuQuit, kMenuToTitle);
-  p.addMenuItem(kMenuQuit, kMenuEndGame);
   p.addMenuItem("", kMenuSave);
   p.addMenuItem("", kMenuLoad);
   p.addMenuItem("", kMenuConfig);
+  p.addMenuItem(kMenuQuit, kMenuToTitle);
+  p.addMenuItem(kMenuQuit, kMenuEndGame);
+  if (systemVariable(e, kPlayMode) == kPlayRecollection)
+    p.addMenuItem(kMenuQuit, kMenuEndRecollection);
+  if (e.state.window_scale != 1.0) {
+    p.addMenuItem("", kMenuStandardSize);
+    e.state.standard_size_item_shown = true;
+  }
   p.addMenuItem("", kMenuMaximise);
 }
 

@@ -17,6 +17,25 @@ inline constexpr const char* kMenuToTitle =
     "\x83^\x83\x43\x83g\x83\x8B\x82\xD6\x96\xDF\x82\xE9";  // タイトルへ戻る
 inline constexpr const char* kMenuEndGame = "\x83Q\x81[\x83\x80\x8FI\x97\xB9";  // ゲーム終了
 inline constexpr const char* kMenuEndRecollection = "\x89\xF1\x91z\x8FI\x97\xB9";  // 回想終了
+// Popup labels: the right-click menu's six items, then the menu bar's.
+inline constexpr const char* kPopupMenuLabels[6] = {
+    "\x91\x8B\x8F\xC1",                  // 窓消
+    "\x83\x58\x83\x4C\x83\x62\x83\x76",  // スキップ
+    "\x83\x49\x81\x5B\x83\x67",          // オート
+    "\x83\x8D\x83\x4F",                  // ログ
+    "\x82\x70\x83\x5A\x81\x5B\x83\x75",  // Ｑセーブ
+    "\x82\x70\x83\x8D\x81\x5B\x83\x68",  // Ｑロード
+};
+inline constexpr const char* kMenuBarLabels[6] = {
+    "\x83\x51\x81\x5B\x83\x80\x8F\x49\x97\xB9",  // ゲーム終了
+    "\x83\x5E\x83\x43\x83\x67\x83\x8B\x83\x77",  // タイトルヘ
+    "\x83\x5A\x81\x5B\x83\x75",                  // セーブ
+    "\x83\x8D\x81\x5B\x83\x68",                  // ロード
+    "\x90\xDD\x92\xE8",                          // 設定
+    "\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45",  // ウィンドウ
+};
+// The menu bar's second item in a recollection.
+inline constexpr const char* kMenuBarEndViewing = "\x8A\xD3\x8F\xDC\x8F\x49\x97\xB9";  // 鑑賞終了
 // Confirmations.
 inline constexpr const char* kAskEndRecollection =
     "\x89\xF1\x91z\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";  // 回想を終了しますか？
