@@ -47,30 +47,33 @@ bool isSmallDrawable(unsigned code) {
 
 bool buildSmallGlyphs(SmallGlyphCache& cache, std::string_view cp932_font, int pixel_size) {
   cache.grey.assign(static_cast<std::size_t>(kSmallSlots) * kCellBytes, 0);
+  cache.rendered.assign(static_cast<std::size_t>(kSmallSlots), 0);
   cache.glyphs = 0;
+  cache.face.reset();
   std::optional<FontFile> font = resolveFont(cp932_font, false);
   if (!font) return true;
-  std::optional<GlyphRasteriser> r = openRasteriser(*font, pixel_size);
-  if (!r) return true;
-  GlyphBitmap glyph;
-  auto fill = [&](unsigned code) {
-    const int slot = smallGlyphSlot(code);
-    renderCode(*r, code, cache.grey.data() + static_cast<std::size_t>(slot) * kCellBytes, glyph);
-    ++cache.glyphs;
-  };
-  for (unsigned c = 32; c <= 126; ++c) fill(c);
-  for (unsigned c = 161; c <= 223; ++c) fill(c);
-  for (unsigned lead = 129; lead <= 239; ++lead) {
-    if (lead > 159 && lead < 224) continue;
-    for (unsigned trail = 64; trail <= 252; ++trail) {
-      if (trail != 127) fill(lead * 256 + trail);
-    }
-  }
-  return false;
+  cache.face = openRasteriser(*font, pixel_size);
+  return !cache.face.has_value();
 }
 
-void drawSmallText(const SmallGlyphCache& cache, std::string_view text, int x, int y,
-                   PixelView image, std::uint32_t argb, int width_limit) {
+const std::uint8_t* smallGlyph(SmallGlyphCache& cache, unsigned code) {
+  if (!isSmallDrawable(code) ||
+      cache.grey.size() != static_cast<std::size_t>(kSmallSlots) * kCellBytes) {
+    return nullptr;
+  }
+  const auto slot = static_cast<std::size_t>(smallGlyphSlot(code));
+  std::uint8_t* cell = cache.grey.data() + slot * kCellBytes;
+  if (cache.face && slot < cache.rendered.size() && cache.rendered[slot] == 0) {
+    GlyphBitmap glyph;
+    renderCode(*cache.face, code, cell, glyph);
+    cache.rendered[slot] = 1;
+    ++cache.glyphs;
+  }
+  return cell;
+}
+
+void drawSmallText(SmallGlyphCache& cache, std::string_view text, int x, int y, PixelView image,
+                   std::uint32_t argb, int width_limit) {
   if (image.data == nullptr) return;
   const int limit = width_limit / 8 - 2;
   int k = 0;
@@ -81,10 +84,7 @@ void drawSmallText(const SmallGlyphCache& cache, std::string_view text, int x, i
       code = code * 256 + static_cast<unsigned char>(text[i + 1]);
       length = 2;
     }
-    if (isSmallDrawable(code) &&
-        cache.grey.size() == static_cast<std::size_t>(kSmallSlots) * kCellBytes) {
-      const std::uint8_t* glyph =
-          cache.grey.data() + static_cast<std::size_t>(smallGlyphSlot(code)) * kCellBytes;
+    if (const std::uint8_t* glyph = smallGlyph(cache, code)) {
       const int gx = x + 8 * k;
       for (int row = 0; row < kSmallCell; ++row) {
         const int py = y + row;

@@ -101,7 +101,7 @@ struct Canvas32 {
 };
 
 TEST(SmallText, WidthLimitAndSpacing) {
-  const SmallGlyphCache cache = solidCache(255);
+  SmallGlyphCache cache = solidCache(255);
   const std::uint32_t white = 0xFFFFFFFF;
   const std::string kanji = sjis("亜");
   const struct {
@@ -129,14 +129,14 @@ TEST(SmallText, WidthLimitAndSpacing) {
 }
 
 TEST(SmallText, ColourAndedWithGreyAndUndrawableCodes) {
-  const SmallGlyphCache cache = solidCache(128);
+  SmallGlyphCache cache = solidCache(128);
   Canvas32 canvas;
   drawSmallText(cache, "A", 0, 0, canvas.view(), 0xFFFFFFFF, 100);
   drawSmallText(cache, "A", 20, 0, canvas.view(), 0xFF0000FF, 100);
   EXPECT_EQ(canvas.at(3, 3), 0x80808080u);
   EXPECT_EQ(canvas.at(23, 3), 0x80000080u);
   // 0x81 0x7F and 0x80 draw nothing, though every slot is full.
-  const SmallGlyphCache full = solidCache(255);
+  SmallGlyphCache full = solidCache(255);
   Canvas32 blank;
   drawSmallText(full, std::string("\x81\x7F\x80", 3), 0, 0, blank.view(), 0xFFFFFFFF, 100);
   for (int x = 0; x < 48; ++x) EXPECT_EQ(blank.at(x, 8), 0u) << x;
@@ -145,10 +145,11 @@ TEST(SmallText, ColourAndedWithGreyAndUndrawableCodes) {
 TEST(SmallText, BuiltFromTheGothicFace) {
   SmallGlyphCache cache;
   ASSERT_FALSE(buildSmallGlyphs(cache, kFontGothic, 12)) << "no font for the gothic face";
-  EXPECT_EQ(cache.glyphs, 95 + 63 + 47 * 188);
+  // Glyphs are rendered when first drawn, each once.
+  EXPECT_EQ(cache.glyphs, 0);
   auto inked = [&](unsigned code) {
-    const std::uint8_t* g = cache.grey.data() + static_cast<std::size_t>(smallGlyphSlot(code)) *
-                                                    kSmallCell * kSmallCell;
+    const std::uint8_t* g = smallGlyph(cache, code);
+    if (g == nullptr) return -1;
     int n = 0;
     for (int i = 0; i < kSmallCell * kSmallCell; ++i) n += g[i] != 0;
     return n;
@@ -156,6 +157,9 @@ TEST(SmallText, BuiltFromTheGothicFace) {
   EXPECT_GT(inked('A'), 10);
   EXPECT_GT(inked(0x88A0), 20);  // 亜
   EXPECT_EQ(inked(' '), 0);
+  EXPECT_EQ(inked('A'), inked('A'));
+  EXPECT_EQ(cache.glyphs, 3);
+  EXPECT_EQ(inked(0x817F), -1);  // no slot
 }
 
 // ---------------------------------------------------------------- panel
