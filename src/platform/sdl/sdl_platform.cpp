@@ -455,6 +455,16 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     windowToClient(placement(ww, wh), px, py, x, y);
   }
 
+  void warpPointer(int x, int y) override {
+    if (window_ == nullptr) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Placement p = placement(ww, wh);
+    // The middle of the client pixel, so that mapping back gives the same pixel.
+    pointer_x_ = p.x + static_cast<int>(std::lround((x + 0.5) * p.scale));
+    pointer_y_ = p.y + static_cast<int>(std::lround((y + 0.5) * p.scale));
+    SDL_WarpMouseInWindow(window_, pointer_x_, pointer_y_);
+  }
   int pointerButtons() const override { return buttons_; }
 
   int takeWheel() override { return std::exchange(wheel_, 0); }
