@@ -238,6 +238,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     if (!(scale > 0.0)) return;  // also refuses NaN
     scale_ = std::clamp(scale, kMinimumScale, kMaximumScale);
     if (window_ == nullptr || display_kind_ != DisplayKind::Windowed) return;
+    // A maximised window keeps the window manager's size, whatever size is
+    // asked for: it is restored first, so that the asked size takes effect
+    // and the picture, the strip and the pointer follow the real window.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) SDL_RestoreWindow(window_);
     int w = 0, h = 0;
     windowSizeForScale(area(), shownScale(), w, h);
     SDL_SetWindowSize(window_, w, h);
