@@ -128,7 +128,31 @@ sleep 1
 retry is_green 4 24 || fail "standard size: the picture does not start below the strip"
 is_green 635 495 || fail "standard size: the picture does not fill the window"
 
-# The second plate is centred at (320, 190) of the picture.
+# Tab twice from outside the plates puts the pointer on the centre of the
+# second plate, (320, 190) of the picture.
+# The window's origin on the screen, as xdotool places the pointer in it.
+xdotool mousemove --window "$wid" 0 0
+sleep 0.2
+eval "$(xdotool getmouselocation --shell)"
+wx=$X
+wy=$Y
+xdotool mousemove --window "$wid" 5 300
+sleep 0.5
+# Each key is held a few frames: the engine reads the keys once a frame.
+xdotool windowfocus --sync "$wid"
+for n in 1 2; do
+  xdotool keydown Tab
+  sleep 0.1
+  xdotool keyup Tab
+  sleep 0.3
+done
+pointer_on_second_plate() {
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$((X - wx))" = 320 ] && [ "$((Y - wy))" = 210 ]
+}
+retry pointer_on_second_plate || fail "Tab did not move the pointer onto the second plate: it is at ($((X - wx)), $((Y - wy)))"
+
+# A click on the second plate, centred at (320, 190) of the picture.
 xdotool mousemove --window "$wid" 320 210 click 1
 retry test -e "$work/args" || fail "the click on the plate was lost"
 [ "$(cat "$work/args")" = "mailto:two@example.org" ] || fail "the click picked: $(cat "$work/args")"

@@ -465,8 +465,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     SDL_GetWindowSize(window_, &ww, &wh);
     const Placement p = placement(ww, wh);
     // The middle of the client pixel, so that mapping back gives the same pixel.
-    pointer_x_ = p.x + static_cast<int>(std::lround((x + 0.5) * p.scale));
-    pointer_y_ = p.y + static_cast<int>(std::lround((y + 0.5) * p.scale));
+    pointer_x_ = p.x + static_cast<int>(std::floor((x + 0.5) * p.scale));
+    pointer_y_ = p.y + static_cast<int>(std::floor((y + 0.5) * p.scale));
     SDL_WarpMouseInWindow(window_, pointer_x_, pointer_y_);
   }
   int pointerButtons() const override { return buttons_; }
