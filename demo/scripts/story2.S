@@ -3,7 +3,7 @@
 @CLRS 0
 @BG S000,16
 その夜。\
-=
+@SLEEP 1500
 約束の八時より少し早く、$0は家を出た。
 @SELOOP amb_night
 @MUSIC #曲_夜

@@ -1,6 +1,7 @@
 #include "engine/input.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
@@ -15,6 +16,7 @@
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
+#include "text/choices.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -46,6 +48,36 @@ bool endClickWait(Engine& e) {
   if (s.wait_kind == kWaitNone) return false;
   if (s.wait_kind == kWaitPageEnd) pageBreak(e);
   s.wait_kind = kWaitNone;
+  return true;
+}
+
+// Tab and Shift+Tab: the pointer goes to the centre of the next (previous)
+// choice plate, click-map area or window button, after the one under it, so
+// that Return picks it. False when nothing can be focused.
+bool moveFocus(Engine& e, bool backwards) {
+  EngineState& s = e.state;
+  if (s.dialog_open != 0 || overlayScreen(e) != nullptr) return false;
+  std::vector<PictureRect> areas = choiceAreas(e);
+  for (const PictureRect& r : windowButtonAreas(e)) areas.push_back(r);
+  if (areas.empty()) return false;
+  const int n = static_cast<int>(areas.size());
+  int current = -1;
+  for (int k = 0; k < n; ++k) {
+    const PictureRect& r = areas[static_cast<std::size_t>(k)];
+    if (s.mouse_x >= r.x && s.mouse_x < r.x + r.width && s.mouse_y >= r.y &&
+        s.mouse_y < r.y + r.height) {
+      current = k;
+      break;
+    }
+  }
+  int next = 0;
+  if (current < 0) {
+    next = backwards ? n - 1 : 0;
+  } else {
+    next = (current + (backwards ? n - 1 : 1)) % n;
+  }
+  const PictureRect& r = areas[static_cast<std::size_t>(next)];
+  e.platform.warpPointer(r.x + r.width / 2 + s.view_offset_x, r.y + r.height / 2 + s.view_offset_y);
   return true;
 }
 
@@ -149,8 +181,14 @@ bool keyDown(Engine& e, int code) {
       mouseDown(e, kButtonRight);
       return true;
     case kKeyReturn:
+    case kKeyPadEnter:
       mouseDown(e, kButtonLeft);
       return true;
+    case kKeyTab: {
+      const KeyStates& keys = s.key_states[static_cast<std::size_t>(s.key_buffer_index)];
+      const bool shift = keys[kKeyLShift] != 0 || keys[kKeyRShift] != 0;
+      return moveFocus(e, shift);
+    }
     case kKeyBack:
       if (play_mode == kPlayNone) return false;
       quickAction(e, kActionBacklog);
@@ -261,9 +299,14 @@ bool frameInput(Engine& e) {
 
   double scale = p.windowScale();
   if (scale != s.window_scale) {
+    // The item is offered exactly while the window is scaled: a window the
+    // player brings back to the picture size no longer needs it.
     if (scale != 1.0 && !s.standard_size_item_shown) {
       p.addMenuItem("", kMenuStandardSize);
       s.standard_size_item_shown = true;
+    } else if (scale == 1.0 && s.standard_size_item_shown) {
+      p.removeMenuItem(kMenuStandardSize);
+      s.standard_size_item_shown = false;
     }
     s.window_scale = scale;
   }

@@ -176,6 +176,9 @@ class Platform {
   // Clock and input.
   virtual std::int64_t milliseconds() = 0;
   virtual void pointerPosition(int& x, int& y) const = 0;  // client coordinates
+  // Moves the pointer to a point in client coordinates, as if the player had
+  // moved it there.
+  virtual void warpPointer(int x, int y) = 0;
   virtual int pointerButtons() const = 0;
   virtual int takeWheel() = 0;  // notches since the last call, up positive
   virtual void readKeys(KeyStates& out) const = 0;

@@ -137,6 +137,18 @@ void choiceHover(Engine& e) {
   }
 }
 
+std::vector<PictureRect> choiceAreas(const Engine& e) {
+  std::vector<PictureRect> areas;
+  const ChoiceState& c = e.text.choices;
+  if (e.state.scene_state != kSceneChoice && e.state.scene_state != kSceneClickMap) return areas;
+  for (int k = 0; k < c.count; ++k) {
+    const auto ki = static_cast<std::size_t>(k);
+    if (c.x2[ki] <= c.x1[ki] || c.y2[ki] <= c.y1[ki]) continue;
+    areas.push_back(PictureRect{c.x1[ki], c.y1[ki], c.x2[ki] - c.x1[ki], c.y2[ki] - c.y1[ki]});
+  }
+  return areas;
+}
+
 void choicePick(Engine& e) {
   ChoiceState& c = e.text.choices;
   if (c.choice_hover <= 0) return;

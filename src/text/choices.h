@@ -7,8 +7,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/image.h"
+#include "platform/platform.h"
 #include "screens/screen_ops.h"
 
 namespace velm {
@@ -22,6 +24,8 @@ void closeClickMap(Engine& e);
 // The option or area under the pointer lights up.
 void choiceHover(Engine& e);
 void choicePick(Engine& e);
+// The plates or map areas shown now, in option order, as picture rectangles.
+std::vector<PictureRect> choiceAreas(const Engine& e);
 
 // The plates of the choice view, drawn last in the scene stack.
 void drawChoices(Engine& e, PixelView target);

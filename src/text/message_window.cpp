@@ -484,6 +484,27 @@ void drawClickWaitIcon(Engine& e, PixelView target) {
                   255, true);
 }
 
+std::vector<PictureRect> windowButtonAreas(const Engine& e) {
+  std::vector<PictureRect> areas;
+  const EngineState& s = e.state;
+  const MessageWindow& w = e.text.window;
+  if (s.overlay_mode != kOverlayNone || e.vars.s[static_cast<std::size_t>(kWindowOpen)] == 0)
+    return areas;
+  if (s.scene_state != kSceneStory && s.scene_state != kSceneChoice) return areas;
+  for (int n = 1; n <= kQuickButtonCount; ++n) {
+    const QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
+    if (b.state < 0 || b.normal.width <= 0 || b.normal.height <= 0) continue;
+    int x = e.config.buttons.buttonX[static_cast<std::size_t>(n)];
+    int y = e.config.buttons.buttonY[static_cast<std::size_t>(n)];
+    if (e.config.buttons.button_origin == 0) {
+      x += w.layout.windowX;
+      y += w.layout.windowY;
+    }
+    areas.push_back(PictureRect{x, y, b.normal.width, b.normal.height});
+  }
+  return areas;
+}
+
 void drawPanicPicture(Engine& e, PixelView target) {
   drawPicture(target, 0, 0, e.text.window.panic_picture, 255, false);
 }

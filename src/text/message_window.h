@@ -29,6 +29,7 @@
 
 #include "graphics/image.h"
 #include "graphics/picture_drawing.h"
+#include "platform/platform.h"
 #include "screens/screen_ops.h"
 #include "text/text_state.h"
 
@@ -94,6 +95,10 @@ void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alp
 void drawClickWaitIcon(Engine& e, PixelView target);
 
 void drawPanicPicture(Engine& e, PixelView target);
+
+// The quick buttons the player can click now, in button order, as picture
+// rectangles; none while the window is hidden or closed.
+std::vector<PictureRect> windowButtonAreas(const Engine& e);
 // The window as a save preview shows it: its picture and text when it is
 // open, and the speaker's name, composited with their alpha. No face, no
 // buttons, no click-wait icon.

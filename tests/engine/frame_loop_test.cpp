@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/engine.h"
+#include "engine/state_names.h"
+#include "graphics/image.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velm {
@@ -30,6 +34,40 @@ struct Rig {
     engine.state.scene_state = 1;
   }
 };
+
+// Auto mode goes on by itself at a page end but holds at an in-page click
+// wait: the wait stays, auto mode stays on, and the click-wait icon shows
+// that a click is wanted.
+TEST(FrameLoop, AutoModeHoldsAtAClickWaitWithTheIconShown) {
+  struct Case {
+    int wait_kind;
+    bool released;
+  };
+  for (const Case c : {Case{kWaitClick, false}, Case{kWaitPageEnd, true}}) {
+    Rig r;
+    EngineState& s = r.engine.state;
+    s.scene_state = kSceneStory;
+    s.wait_kind = c.wait_kind;
+    s.auto_mode = 1;
+    s.auto_countdown = 12;
+    r.engine.config.click_wait = ClickWaitIcon{1, 4, 100, 50};
+    Image icon = *makeImage(10, 10);
+    const std::uint32_t red = 0xFFFF0000u;
+    for (int i = 0; i < 100; ++i) std::memcpy(icon.pixels.data() + 4 * i, &red, 4);
+    r.engine.text.window.click_wait = icon;
+    for (int frame = 0; frame < 300 && s.wait_kind != kWaitNone; ++frame) frameStep(r.engine);
+    if (c.released) {
+      EXPECT_EQ(s.wait_kind, kWaitNone) << "auto mode did not end the page-end wait";
+      continue;
+    }
+    EXPECT_EQ(s.wait_kind, kWaitClick);
+    EXPECT_EQ(s.auto_mode, 1);
+    const ConstPixelView shown = viewOf(r.platform.backBuffer());
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, shown.data + 55 * shown.stride + 4 * 105, 4);
+    EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << "no click-wait icon at the click wait";
+  }
+}
 
 TEST(FrameLoop, TimedWaitCountsDownBySixteenPerFrame) {
   // 100, 84, 68, 52, 36, 20, 4, then 0: seven frame steps.

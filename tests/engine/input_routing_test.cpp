@@ -142,6 +142,16 @@ TEST(InputRouting, StandardSizeItemFollowsTheWindowScale) {
   r.platform.setWindowScale(0.75);
   r.input();
   EXPECT_EQ(r.menuCount(kMenuStandardSize), 1);  // added again
+
+  // The player brings the window back to the picture size by hand: the item
+  // goes, and comes back on the next resize.
+  r.platform.setWindowScale(1.0);
+  r.input();
+  EXPECT_EQ(r.menuCount(kMenuStandardSize), 0);
+  EXPECT_FALSE(r.engine.state.standard_size_item_shown);
+  r.platform.setWindowScale(2.0);
+  r.input();
+  EXPECT_EQ(r.menuCount(kMenuStandardSize), 1);
 }
 
 TEST(InputRouting, InactiveWindowReadsNoInput) {

@@ -1,4 +1,4 @@
-// velm-fixture OUTDIR [--size CODE] [--title UTF8] NAME=FILE...: builds a
+// velm-fixture OUTDIR [--size CODE] [--title UTF8] [--window-y Y] NAME=FILE...: builds a
 // fixture game folder from script sources (UTF-8) for the end-to-end tests
 // of the player.
 #include <cstdio>
@@ -11,7 +11,9 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: velm-fixture OUTDIR [--size CODE] [--title TEXT] NAME=FILE...\n", stderr);
+    std::fputs(
+        "usage: velm-fixture OUTDIR [--size CODE] [--title TEXT] [--window-y Y] NAME=FILE...\n",
+        stderr);
     return 2;
   }
   velm::FixtureGame game;
@@ -20,6 +22,12 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
       game.config.size_code = static_cast<std::uint8_t>(std::atoi(argv[++i]));
+      continue;
+    }
+    if (a == "--window-y" && i + 1 < argc) {
+      // The top of the message window (layout set A); choice plates are
+      // centred in the area above it.
+      game.config.window_a.windowY = static_cast<std::int16_t>(std::atoi(argv[++i]));
       continue;
     }
     if (a == "--title" && i + 1 < argc) {

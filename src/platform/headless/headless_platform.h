@@ -153,6 +153,10 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
     x = pointer_x_;
     y = pointer_y_;
   }
+  void warpPointer(int x, int y) override {
+    pointer_x_ = x;
+    pointer_y_ = y;
+  }
   int pointerButtons() const override { return buttons_; }
   int takeWheel() override;
   void readKeys(KeyStates& out) const override { out = keys_; }

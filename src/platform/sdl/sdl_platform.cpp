@@ -238,6 +238,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     if (!(scale > 0.0)) return;  // also refuses NaN
     scale_ = std::clamp(scale, kMinimumScale, kMaximumScale);
     if (window_ == nullptr || display_kind_ != DisplayKind::Windowed) return;
+    // A maximised window keeps the window manager's size, whatever size is
+    // asked for: it is restored first, so that the asked size takes effect
+    // and the picture, the strip and the pointer follow the real window.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) SDL_RestoreWindow(window_);
     int w = 0, h = 0;
     windowSizeForScale(area(), shownScale(), w, h);
     SDL_SetWindowSize(window_, w, h);
@@ -455,6 +459,16 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     windowToClient(placement(ww, wh), px, py, x, y);
   }
 
+  void warpPointer(int x, int y) override {
+    if (window_ == nullptr) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Placement p = placement(ww, wh);
+    // The middle of the client pixel, so that mapping back gives the same pixel.
+    pointer_x_ = p.x + static_cast<int>(std::floor((x + 0.5) * p.scale));
+    pointer_y_ = p.y + static_cast<int>(std::floor((y + 0.5) * p.scale));
+    SDL_WarpMouseInWindow(window_, pointer_x_, pointer_y_);
+  }
   int pointerButtons() const override { return buttons_; }
 
   int takeWheel() override { return std::exchange(wheel_, 0); }
