@@ -189,7 +189,8 @@ else
     128,128,128 || fail "no message box over the picture"
   [ "$(lightest "$work/error_box.png" 20 $((strip_h + picture_h / 2 - 10)) 600 40)" -gt 200 ] ||
     fail "no message text in the box"
-  xdotool windowfocus --sync "$wid" key Return || fail "cannot press Return"
+  xdotool windowfocus --sync "$wid" keydown Return sleep 0.2 keyup Return ||
+    fail "cannot press Return"
 fi
 
 tries=0
