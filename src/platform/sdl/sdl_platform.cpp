@@ -266,10 +266,12 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     return desktopHeight();
   }
 
-  // SDL's figure, else the desktop's Xft.dpi or the X screen's size.
   int dotsPerInchX() const override {
-    const double dpi = displayDpi(displayIndex());
-    if (dpi > 0) return static_cast<int>(std::lround(dpi));
+    float h = 0;
+    if (SDL_GetDisplayDPI(displayIndex(), nullptr, &h, nullptr) == 0 && h >= 24.0f &&
+        h <= 1200.0f) {
+      return static_cast<int>(std::lround(h));
+    }
     return 96;  // the usual desktop value when the display does not say
   }
 
