@@ -18,6 +18,9 @@ struct EngineState {
   int quit_requested = 0;
   int screen_width = 0;
   int screen_height = 0;
+  int display_width = 0;  // the back buffer: the picture plus any border around it
+  int display_height = 0;
+  int display_depth = 32;
   int view_offset_x = 0;
   int view_offset_y = 0;
   int desktop_width = 0;

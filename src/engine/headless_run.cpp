@@ -124,6 +124,10 @@ std::string dumpStateJson(const Engine& e) {
   j.num("auto_mode", s.auto_mode);
   j.num("quit_requested", s.quit_requested);
   j.real("window_scale", s.window_scale);
+  j.num("display_width", s.display_width);
+  j.num("display_height", s.display_height);
+  j.num("view_offset_x", s.view_offset_x);
+  j.num("view_offset_y", s.view_offset_y);
   j.num("mouse_x", s.mouse_x);
   j.num("mouse_y", s.mouse_y);
   j.num("mouse_buttons", s.mouse_buttons);

@@ -79,6 +79,8 @@ bool configurePlatform(Engine& e) {
     std::fprintf(stderr, "velm: cannot open a %dx%d picture\n", s.screen_width, s.screen_height);
     return true;
   }
+  s.display_width = s.screen_width;
+  s.display_height = s.screen_height;
   return false;
 }
 

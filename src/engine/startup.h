@@ -12,8 +12,9 @@ void showFatalMessage(Engine& engine, const std::string& cp932_text);
 // Chooses the message font from the registry and the configuration, and the
 // glyph cell size.
 void chooseMessageFont(Engine& engine);
-// Builds the window menu with its items.
-void buildWindowMenu(Engine& engine);
+// Replaces the window menu with an empty one, then adds its items when
+// `with_items` (the windowed display; full screens have none).
+void buildWindowMenu(Engine& engine, bool with_items = true);
 // Opens the archive catalogue of the game (and of the alternative data
 // directory); true = a first volume is missing. Damage is reported.
 bool openArchives(Engine& engine);

@@ -393,6 +393,45 @@ TEST_F(SdlPlatformTest, ScaleSetByTheGameAndByThePlayer) {
   EXPECT_EQ(p().windowScale(), 1.0);
 }
 
+// An enlarged picture keeps its edges hard: whole factors copy pixels, other
+// factors blend at most the one screen pixel an edge falls into (a plain
+// linear stretch by 1.5 smears a black-white edge over two).
+TEST_F(SdlPlatformTest, EnlargedPicturesStaySharp) {
+  open(100, 60);
+  FrameBuffer& back = p().backBuffer();
+  for (int y = 0; y < back.height; ++y) {
+    for (int x = 0; x < back.width; ++x) {
+      const std::uint8_t v = x < 50 ? 0 : 255;
+      std::uint8_t* px = &back.pixels[(static_cast<std::size_t>(y) * back.width + x) * 4];
+      px[0] = px[1] = px[2] = v;
+      px[3] = 255;
+    }
+  }
+  for (double scale : {1.0, 1.5, 2.0, 2.5, 3.0}) {
+    SCOPED_TRACE(scale);
+    p().setWindowScale(scale);
+    EXPECT_EQ(p().processMessages(), 0);
+    p().presentFrame();
+    const int width = static_cast<int>(100 * scale);
+    const int row = kStrip + static_cast<int>(30 * scale);
+    int blended = 0, black = 0, white = 0;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = readPixel(x, row);
+      if (v == 0) {
+        ++black;
+      } else if (v == 0xFFFFFFu) {
+        ++white;
+      } else {
+        ++blended;
+      }
+    }
+    const bool whole = scale == static_cast<int>(scale);
+    EXPECT_LE(blended, whole ? 0 : 1);
+    EXPECT_NEAR(black, 50 * scale, 1);
+    EXPECT_NEAR(white, 50 * scale, 1);
+  }
+}
+
 TEST_F(SdlPlatformTest, ScaleGivenBeforeTheWindowOpens) {
   p().setWindowScale(0.5);
   p().setWindowScale(-1.0);  // refused

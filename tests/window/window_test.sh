@@ -12,9 +12,13 @@
 #                   (WM_DELETE_WINDOW, what a window manager's close button
 #                   sends), through WINDOW_CLOSE;
 #   sigterm         the window only, then SIGTERM;
-#   error_box       a game without its archives: start-up fails and shows its
-#                   message in a box in the window; Return dismisses it and
-#                   the player ends, with status 1 for the failed start-up.
+#   stretch         under openbox, the W key stretches the picture over the
+#                   screen (the window at the screen's size) and W again
+#                   gives the window back, then the close message;
+#   error_box       a game without its archives: start-up fails and the
+#                   engine draws its message on a grey box in the picture;
+#                   Return dismisses it and the player ends, with status 1
+#                   for the failed start-up.
 # Screenshots are left in WORK_DIR for a person to look at.
 set -u
 mode=$1
@@ -25,6 +29,8 @@ work=$5
 
 picture_w=640
 picture_h=480
+screen_w=1280                       # the X screen xvfb-run makes
+screen_h=1024
 strip_h=20                          # the menu strip above the picture
 title_utf8='VELM window test 窓'
 # Colours of the strip and its list (R,G,B).
@@ -57,6 +63,15 @@ printf 'VELM window test \221\213' | dd of="$config" bs=1 seek=64 conv=notrunc 2
 # The registry and any per-user files stay inside the work folder.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 
+wm=
+if [ "$mode" = stretch ]; then
+  # Full-screen windows are placed by the window manager (_NET_WM_STATE).
+  command -v openbox >/dev/null || fail "the stretch test needs openbox"
+  openbox >"$work/openbox.log" 2>&1 &
+  wm=$!
+  sleep 1
+fi
+
 "$velm" "$work/game" >"$work/velm.log" 2>&1 &
 pid=$!
 
@@ -83,6 +98,11 @@ pixel() {
 darkest() {
   convert "$1" -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage -colorspace Gray \
     -format '%[fx:int(255*minima+0.5)]' info:
+}
+# Lightest grey level (0-255) in a window rectangle of a screenshot.
+lightest() {
+  convert "$1" -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage -colorspace Gray \
+    -format '%[fx:int(255*maxima+0.5)]' info:
 }
 # Runs a check until it passes, for up to 10 seconds; false if it never does.
 retry() {
@@ -137,13 +157,40 @@ if [ "$mode" = menu_and_close ]; then
   "$window_close" "$wid" || fail "cannot send the close message"
 elif [ "$mode" = sigterm ]; then
   kill -TERM "$pid" || fail "cannot send SIGTERM"
+elif [ "$mode" = stretch ]; then
+  # W stretches the picture over the whole screen (a borderless window at
+  # the desktop's size, no strip) and W again gives the window back.
+  # Under a window manager xdotool's positions include its frame, so this
+  # mode checks sizes and leaves the screenshots for a person.
+  sleep 1
+  import -window root "$work/window.png" 2>/dev/null
+  # Held for a few frames: the engine reads the keys once a frame.
+  xdotool windowfocus --sync "$wid" keydown w sleep 0.2 keyup w || fail "cannot press W"
+  stretched() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = "$screen_w" ] && [ "$HEIGHT" = "$screen_h" ]
+  }
+  retry stretched || fail "W did not stretch the window over the screen (${WIDTH}x${HEIGHT})"
+  sleep 0.5
+  import -window root "$work/stretched.png" 2>/dev/null
+  xdotool windowfocus --sync "$wid" keydown w sleep 0.2 keyup w || fail "cannot press W again"
+  windowed() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = "$picture_w" ] && [ "$HEIGHT" = "$((picture_h + strip_h))" ]
+  }
+  retry windowed || fail "W did not give the window back (${WIDTH}x${HEIGHT})"
+  sleep 0.5
+  import -window root "$work/window_again.png" 2>/dev/null
+  "$window_close" "$wid" || fail "cannot send the close message"
 else
-  # The box lies centred on the picture, its panel light grey.
-  retry shot_has "$work/error_box.png" $((picture_w / 2)) $((strip_h + picture_h / 2 - 38)) \
-    240,240,240 || fail "no message box over the picture"
-  [ "$(darkest "$work/error_box.png" 100 $((strip_h + picture_h / 2 - 30)) 440 30)" -lt 80 ] ||
+  # The engine draws the message in white on a grey box centred on the
+  # picture and waits for a key.
+  retry shot_has "$work/error_box.png" $((picture_w / 2)) $((strip_h + picture_h / 2 - 45)) \
+    128,128,128 || fail "no message box over the picture"
+  [ "$(lightest "$work/error_box.png" 20 $((strip_h + picture_h / 2 - 10)) 600 40)" -gt 200 ] ||
     fail "no message text in the box"
-  xdotool windowfocus --sync "$wid" key Return || fail "cannot press Return"
+  xdotool windowfocus --sync "$wid" keydown Return sleep 0.2 keyup Return ||
+    fail "cannot press Return"
 fi
 
 tries=0
@@ -155,6 +202,7 @@ done
 wait "$pid"
 status=$?
 pid=
+if [ -n "$wm" ]; then kill -TERM "$wm" 2>/dev/null; fi
 expected_status=0
 [ "$mode" = error_box ] && expected_status=1
 [ "$status" -eq "$expected_status" ] || fail "velm ended with status $status, expected $expected_status"

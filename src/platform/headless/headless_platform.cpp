@@ -326,6 +326,7 @@ void HeadlessPlatform::presentFrame() {
 
 bool HeadlessPlatform::setDisplay(DisplayKind kind, int width, int height, int depth) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return true;
+  if (refused_[static_cast<int>(kind)]) return true;
   if (kind == DisplayKind::FullScreen &&
       std::find(modes_.begin(), modes_.end(), DisplayMode{width, height, depth}) == modes_.end()) {
     return true;

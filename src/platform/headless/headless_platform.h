@@ -77,6 +77,9 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
     desktop_height_ = height;
   }
   void setDisplayModes(std::vector<DisplayMode> modes) { modes_ = std::move(modes); }
+  // Makes setDisplay() refuse every switch to `kind`, as a display or window
+  // manager that will not change modes does.
+  void refuseDisplay(DisplayKind kind, bool refused) { refused_[static_cast<int>(kind)] = refused; }
   // Keeps the mixed audio from now on (see kMaxCaptureMs).
   void captureAudio(bool on) { capturing_ = on; }
   // Interleaved stereo at kAudioRate.
@@ -187,6 +190,7 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
   int desktop_height_ = 1080;
   std::vector<DisplayMode> modes_ = defaultHeadlessDisplayModes();
   DisplayKind display_kind_ = DisplayKind::Windowed;
+  bool refused_[3] = {false, false, false};
   bool text_input_ = false;
   PictureRect text_area_;
   std::string committed_;

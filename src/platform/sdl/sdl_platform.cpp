@@ -698,11 +698,12 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void destroyTextures() {
-    for (SDL_Texture** t : {&picture_tex_, &strip_tex_, &list_tex_, &movie_tex_}) {
+    for (SDL_Texture** t : {&picture_tex_, &sharp_tex_, &strip_tex_, &list_tex_, &movie_tex_}) {
       if (*t != nullptr) SDL_DestroyTexture(*t);
       *t = nullptr;
     }
     picture_tex_w_ = picture_tex_h_ = 0;
+    sharp_tex_w_ = sharp_tex_h_ = 0;
     strip_tex_w_ = 0;
     list_tex_w_ = list_tex_h_ = 0;
     movie_tex_w_ = movie_tex_h_ = 0;
@@ -758,13 +759,60 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     if (ensurePictureTexture()) {
       SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
       Placement p = placement(ww, wh);
-      // Whole factors are scaled sharply, pixel for square of pixels.
-      const bool whole = p.scale >= 1.0 && std::abs(p.scale - std::round(p.scale)) < 1e-9;
-      SDL_SetTextureScaleMode(picture_tex_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       SDL_Rect dst{p.x, p.y, p.width, p.height};
-      SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
+      drawPictureScaled(p.scale, dst);
     }
     if (stripShown()) drawMenu(ww);
+  }
+
+  // Draws the picture texture into `dst` sharply. Whole factors (and the
+  // picture's own size) copy each pixel to a square of pixels. Other
+  // enlargements are "sharp bilinear": the picture is first enlarged by the
+  // next whole factor up with nearest-neighbour into a target texture, then
+  // that is scaled down to `dst` with linear filtering, so only the one
+  // screen pixel at each picture-pixel edge is blended and text keeps hard
+  // strokes instead of the smear of a plain linear stretch. Reductions
+  // (a window scaled below 1.0) are linear: they cannot keep every pixel.
+  void drawPictureScaled(double scale, const SDL_Rect& dst) {
+    const bool whole = scale >= 1.0 && std::abs(scale - std::round(scale)) < 1e-9;
+    if (whole || scale < 1.0 || !enlargeSharp(scale)) {
+      SDL_SetTextureScaleMode(picture_tex_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
+      return;
+    }
+    SDL_SetTextureScaleMode(sharp_tex_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, sharp_tex_, nullptr, &dst);
+  }
+
+  // Fills sharp_tex_ with the picture enlarged by ceil(scale), nearest-
+  // neighbour; false when the renderer has no target textures or the size
+  // is beyond what it takes (the caller then stretches linearly).
+  bool enlargeSharp(double scale) {
+    const int k = static_cast<int>(std::ceil(scale - 1e-9));
+    const int w = back_.width * k;
+    const int h = back_.height * k;
+    SDL_RendererInfo info{};
+    if (SDL_RenderTargetSupported(renderer_) != SDL_TRUE ||
+        SDL_GetRendererInfo(renderer_, &info) != 0 ||
+        (info.max_texture_width > 0 && w > info.max_texture_width) ||
+        (info.max_texture_height > 0 && h > info.max_texture_height)) {
+      return false;
+    }
+    if (sharp_tex_ == nullptr || sharp_tex_w_ != w || sharp_tex_h_ != h) {
+      if (sharp_tex_ != nullptr) SDL_DestroyTexture(sharp_tex_);
+      sharp_tex_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      sharp_tex_w_ = sharp_tex_h_ = 0;
+      if (sharp_tex_ == nullptr) return false;
+      SDL_SetTextureBlendMode(sharp_tex_, SDL_BLENDMODE_NONE);
+      sharp_tex_w_ = w;
+      sharp_tex_h_ = h;
+    }
+    if (SDL_SetRenderTarget(renderer_, sharp_tex_) != 0) return false;
+    SDL_SetTextureScaleMode(picture_tex_, SDL_ScaleModeNearest);
+    const int rc = SDL_RenderCopy(renderer_, picture_tex_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return rc == 0;
   }
 
   // Shows the message over the picture until the player presses OK (or
@@ -1042,6 +1090,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   SDL_Texture* movie_tex_ = nullptr;
   int movie_tex_w_ = 0, movie_tex_h_ = 0;
   int picture_tex_w_ = 0, picture_tex_h_ = 0;
+  SDL_Texture* sharp_tex_ = nullptr;  // the picture enlarged by a whole factor
+  int sharp_tex_w_ = 0, sharp_tex_h_ = 0;
   int strip_tex_w_ = 0;
   int list_tex_w_ = 0, list_tex_h_ = 0;
   FrameBuffer strip_pixels_;
