@@ -149,7 +149,9 @@ bool readNoPageWait(const std::string& dir, const CompileArgs& args, bool& no_pa
 }
 
 // Compiles the scripts of DIR; returns the exit status.
-int runCompile(const std::string& dir, const CompileArgs& args) {
+// `refused` is set when the scripts must not be packed: an unknown command
+// without --allow-unknown, or a character lost in conversion.
+int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = nullptr) {
   std::string error;
   std::optional<ScriptList> list = scanScriptFolder(dir, error);
   if (!list) {
@@ -219,6 +221,7 @@ int runCompile(const std::string& dir, const CompileArgs& args) {
                compiled, rejected);
   if (file_error) return kExitFileError;
   if (rejected > 0) return kExitFileError;
+  if (refused) *refused = must_fail;
   if (must_fail) return kExitDiagnostics;
   if (args.strict && any_diagnostic) return kExitDiagnostics;
   return kExitOk;
@@ -403,8 +406,13 @@ int run(int argc, char** argv) {
       return kExitFileError;
     }
     if (cmd == "build") {
-      int status = runCompile(args.positional[0], args);
+      bool refused = false;
+      int status = runCompile(args.positional[0], args, &refused);
       if (status == kExitFileError) return status;
+      if (refused) {
+        std::fprintf(stderr, "velmc: not packed: fix the errors above\n");
+        return status;
+      }
       int packed = runPack(args.positional[0], args.positional[1]);
       return packed != kExitOk ? packed : status;
     }
