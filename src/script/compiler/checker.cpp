@@ -245,7 +245,10 @@ struct Checker {
       default:
         break;
     }
-    checkNames(line0, params, namesPictures(row->layout));
+    // A title or a web address may hold a '#' of its own.
+    if (row->opcode != Opcode::kTitle && row->layout != CommandLayout::kTextAsWritten) {
+      checkNames(line0, params, namesPictures(row->layout));
+    }
     if (row->opcode == Opcode::kGo) checkTarget(line0, cmd.substr(row->keyword.size()), true);
     if (row->opcode == Opcode::kJump || row->opcode == Opcode::kCall) {
       checkTarget(line0, cmd.substr(row->keyword.size()), false);
