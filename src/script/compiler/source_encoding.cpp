@@ -125,6 +125,7 @@ std::vector<SourceIssue> findInvalidCp932(const std::vector<std::string>& lines)
                                                    " are not valid code page 932 (is the file "
                                                    "UTF-8? add a byte-order mark or use "
                                                    "--encoding utf-8)"});
+        break;  // one report a line is enough to find it
       }
       i += step;
     }

@@ -31,8 +31,8 @@ struct DecodedSource {
 // and are reported with their line and column.
 DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding);
 
-// Bytes of a code page 932 text that do not form valid characters, one
-// issue per bad character, by line.
+// The first bytes of each line of a code page 932 text that do not form a
+// valid character.
 std::vector<SourceIssue> findInvalidCp932(const std::vector<std::string>& lines);
 
 }  // namespace velm
