@@ -6,7 +6,8 @@
 # apps/velm-pack/velm-pack. Generated assets are cached in
 # BUILD_DIR/demo-assets and made again only when demo/assets/make_assets.sh
 # changes. The script sources (UTF-8 in the repository) are converted to
-# code page 932 in GAME_DIR/.scripts before they are compiled. The .S files
+# code page 932 by velmc as they are compiled (--encoding utf-8); they are
+# copied to GAME_DIR/.scripts first, where the compiled files go. The .S files
 # of EXTRA_SCRIPTS_DIR, if given, are added to them, replacing those of the
 # same name (the tests use this for a changed "_start").
 set -eu
@@ -39,14 +40,14 @@ SUM=$(sha256sum "$DEMO/assets/make_assets.sh" | cut -d' ' -f1)
 # 2. The engine configuration.
 "$PACK" config build "$DEMO/config.toml" "$GAME/_CONFIG.VLM"
 
-# 3. Scripts: UTF-8 sources -> CP932 -> compiled and packed by velmc.
+# 3. Scripts: UTF-8 sources, compiled and packed by velmc.
 SCR="$GAME/.scripts"
 rm -rf "$SCR"
 mkdir -p "$SCR"
 for src in "$DEMO"/scripts/*.S ${EXTRA:+"$EXTRA"/*.S}; do
-  iconv -f UTF-8 -t CP932 "$src" > "$SCR/$(basename "$src")"
+  cp "$src" "$SCR/$(basename "$src")"
 done
-"$VELMC" build --all --strict --config "$GAME/_CONFIG.VLM" "$SCR" "$GAME/vl_scr.vlm"
+"$VELMC" build --all --strict --encoding utf-8 --config "$GAME/_CONFIG.VLM" "$SCR" "$GAME/vl_scr.vlm"
 
 # 4. Pictures and music archives.
 "$PACK" pictures "$ASSETS/pictures" "$GAME/vl_gra.vlm"

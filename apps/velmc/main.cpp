@@ -17,6 +17,8 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
+#include "script/compiler/checker.h"
+#include "script/compiler/command_reference.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/driver.h"
 #include "script/compiler/report.h"
@@ -37,6 +39,11 @@ void usage(std::FILE* out) {
       "usage: velmc COMMAND [OPTIONS] ARGS...\n"
       "\n"
       "Commands:\n"
+      "  check [--game DIR] [--encoding utf-8] SRC_DIR\n"
+      "      Check every script source of SRC_DIR without writing anything:\n"
+      "      unknown commands, missing scripts and labels, undefined #names,\n"
+      "      malformed expressions, _DEF lines without a tab, bytes that are not\n"
+      "      code page 932. Prints FILE:LINE: level: message and a summary.\n"
       "  compile [--all] [--strict] [--report-format] [--config FILE] DIR\n"
       "      Compile every changed script source NAME.S in DIR (all of them with\n"
       "      --all) into NAME.CMP next to the source.\n"
@@ -48,6 +55,9 @@ void usage(std::FILE* out) {
       "  dump ARCHIVE.vlm [NAME]\n"
       "      List a compiled script: header, records, labels and strings; an\n"
       "      archive without a name lists its scripts.\n"
+      "  reference\n"
+      "      Print the command list of the language reference (Markdown), made\n"
+      "      from the compiler's command table.\n"
       "  sheets --game DIR [--sprites|--backgrounds] OUT_DIR\n"
       "      Render every background (default) or sprite rule group of the game\n"
       "      to a BMP file named by its group header, to check the composites.\n"
@@ -57,11 +67,16 @@ void usage(std::FILE* out) {
       "  --strict         exit with status 1 when any diagnostic was reported\n"
       "  --report-format  print diagnostics as NAME(LINE):(COMPILE) TEXT with\n"
       "                   0-based line numbers instead of FILE:LINE: TEXT\n"
+      "  --encoding utf-8 read every source as UTF-8 (a source starting with a\n"
+      "                   UTF-8 byte-order mark is always read as UTF-8)\n"
+      "  --allow-unknown  compile unknown commands as no-operation records instead\n"
+      "                   of failing\n"
       "  --config FILE    engine configuration file whose byte 524 turns off the\n"
       "                   wait after text lines (default: DIR/_CONFIG.VLM if present)\n"
       "\n"
-      "Exit status: 0 success; 1 diagnostics under --strict; 2 a file could not\n"
-      "be read or written, or bad usage.\n",
+      "Exit status: 0 success; 1 diagnostics under --strict, an unknown command,\n"
+      "a character that code page 932 cannot hold, or an error found by check;\n"
+      "2 a file could not be read or written, or bad usage.\n",
       out);
 }
 
@@ -69,6 +84,9 @@ struct CompileArgs {
   bool all = false;
   bool strict = false;
   bool report_format = false;
+  bool allow_unknown = false;
+  SourceEncoding encoding = SourceEncoding::kCp932;
+  std::string game;
   std::string config;
   std::vector<std::string> positional;
 };
@@ -82,6 +100,21 @@ bool parseArgs(const std::vector<std::string>& args, CompileArgs& out, std::stri
       out.strict = true;
     } else if (a == "--report-format") {
       out.report_format = true;
+    } else if (a == "--allow-unknown") {
+      out.allow_unknown = true;
+    } else if (a == "--encoding") {
+      if (i + 1 >= args.size() ||
+          (args[i + 1] != "utf-8" && args[i + 1] != "UTF-8" && args[i + 1] != "cp932")) {
+        error = "--encoding takes utf-8 or cp932";
+        return false;
+      }
+      out.encoding = args[++i] == "cp932" ? SourceEncoding::kCp932 : SourceEncoding::kUtf8;
+    } else if (a == "--game") {
+      if (i + 1 >= args.size()) {
+        error = "--game needs a folder";
+        return false;
+      }
+      out.game = args[++i];
     } else if (a == "--config") {
       if (i + 1 >= args.size()) {
         error = "--config needs a file";
@@ -116,7 +149,9 @@ bool readNoPageWait(const std::string& dir, const CompileArgs& args, bool& no_pa
 }
 
 // Compiles the scripts of DIR; returns the exit status.
-int runCompile(const std::string& dir, const CompileArgs& args) {
+// `refused` is set when the scripts must not be packed: an unknown command
+// without --allow-unknown, or a character lost in conversion.
+int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = nullptr) {
   std::string error;
   std::optional<ScriptList> list = scanScriptFolder(dir, error);
   if (!list) {
@@ -125,21 +160,34 @@ int runCompile(const std::string& dir, const CompileArgs& args) {
   }
   CompilerSession session;
   session.list = *list;
+  session.encoding = args.encoding;
   if (readNoPageWait(dir, args, session.options.no_page_wait)) return kExitFileError;
 
   ScriptReports reports;
   reports.enabled = true;  // the tool always prints its diagnostics
   bool any_diagnostic = false;
+  bool must_fail = false;  // unknown commands, characters lost in conversion
   bool file_error = false;
   int compiled = 0;
   int rejected = 0;
   for (std::size_t i = 0; i < session.list.names.size(); ++i) {
     const std::string& name = session.list.names[i];
     FileCompilation fc = compileToFile(session, name, args.all ? 2 : 1);
+    for (const SourceIssue& issue : fc.source_issues) {
+      must_fail = true;
+      std::printf("%s:%d: error: %s\n", session.list.paths[i].c_str(), issue.line + 1,
+                  issue.message.c_str());
+    }
     for (const CompileDiagnostic& d : fc.diagnostics) {
       any_diagnostic = true;
       std::string text;
-      if (args.report_format) {
+      const bool unknown = d.text.rfind("Syntax: ", 0) == 0;
+      if (unknown && !args.allow_unknown) must_fail = true;
+      if (unknown && !args.report_format) {
+        text = session.list.paths[i] + ":" + std::to_string(d.line + 1) + ": " +
+               (args.allow_unknown ? "warning: " : "error: ") +
+               unknownCommandMessage(d.text.substr(8));
+      } else if (args.report_format) {
         reportScript(reports, 2, name, d.line, d.text);
         text = cp932ToUtf8Lossy(reports.lines.back().text);
       } else {
@@ -173,6 +221,8 @@ int runCompile(const std::string& dir, const CompileArgs& args) {
                compiled, rejected);
   if (file_error) return kExitFileError;
   if (rejected > 0) return kExitFileError;
+  if (refused) *refused = must_fail;
+  if (must_fail) return kExitDiagnostics;
   if (args.strict && any_diagnostic) return kExitDiagnostics;
   return kExitOk;
 }
@@ -243,6 +293,27 @@ int runDump(const std::vector<std::string>& args) {
   return kExitFileError;
 }
 
+// velmc check [--game DIR] SRC_DIR: every finding on stdout, a summary on
+// stderr, status 1 when an error was found.
+int runCheck(const CompileArgs& args) {
+  if (args.positional.size() > 1 || (args.positional.empty() && args.game.empty())) {
+    std::fprintf(stderr, "velmc: check needs a script folder (see velmc --help)\n");
+    return kExitFileError;
+  }
+  const std::string dir = args.positional.empty() ? args.game : args.positional[0];
+  std::string error;
+  std::optional<ScriptList> list = scanScriptFolder(dir, error);
+  if (!list) {
+    std::fprintf(stderr, "velmc: %s\n", error.c_str());
+    return kExitFileError;
+  }
+  CheckReport report = checkScripts(*list, args.encoding);
+  for (const CheckFinding& f : report.findings) std::printf("%s\n", formatFinding(f).c_str());
+  std::fprintf(stderr, "velmc: checked %d scripts: %d errors, %d warnings\n", report.scripts,
+               report.errors, report.warnings);
+  return report.errors > 0 ? kExitDiagnostics : kExitOk;
+}
+
 // velmc sheets --game DIR [--sprites|--backgrounds] OUT_DIR: starts the game
 // headless (archives, rule lists, picture store) and writes one BMP file per
 // rule group, so an author can check the composite tables by eye.
@@ -309,6 +380,10 @@ int run(int argc, char** argv) {
     }
   }
   if (cmd == "dump") return runDump(rest);
+  if (cmd == "reference" && rest.empty()) {
+    std::fputs(commandReferenceMarkdown().c_str(), stdout);
+    return kExitOk;
+  }
   if (cmd == "sheets") return runSheets(rest);
   CompileArgs args;
   std::string error;
@@ -316,6 +391,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "velmc: %s (see velmc --help)\n", error.c_str());
     return kExitFileError;
   }
+  if (cmd == "check") return runCheck(args);
   if (cmd == "compile") {
     if (args.positional.size() != 1) {
       std::fprintf(stderr, "velmc: compile needs one folder (see velmc --help)\n");
@@ -330,12 +406,18 @@ int run(int argc, char** argv) {
       return kExitFileError;
     }
     if (cmd == "build") {
-      int status = runCompile(args.positional[0], args);
+      bool refused = false;
+      int status = runCompile(args.positional[0], args, &refused);
       if (status == kExitFileError) return status;
+      if (refused) {
+        std::fprintf(stderr, "velmc: not packed: fix the errors above\n");
+        return status;
+      }
       int packed = runPack(args.positional[0], args.positional[1]);
       return packed != kExitOk ? packed : status;
     }
-    if (args.all || args.strict || args.report_format || !args.config.empty()) {
+    if (args.all || args.strict || args.report_format || !args.config.empty() ||
+        args.allow_unknown || args.encoding != SourceEncoding::kCp932) {
       std::fprintf(stderr, "velmc: pack takes no options\n");
       return kExitFileError;
     }

@@ -11,16 +11,16 @@
 
 namespace velm {
 
-namespace {
-
-std::optional<std::vector<std::string>> readSourceLines(const std::string& path) {
+std::optional<std::vector<std::string>> readScriptSource(const std::string& path,
+                                                         SourceEncoding encoding,
+                                                         std::vector<SourceIssue>& issues) {
   std::optional<Bytes> bytes = readFile(path, kMaxSourceFileSize);
   if (!bytes) return std::nullopt;
-  return splitSourceLines(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  DecodedSource decoded = decodeSource(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), encoding);
+  issues.insert(issues.end(), decoded.issues.begin(), decoded.issues.end());
+  return splitSourceLines(decoded.bytes);
 }
-
-}  // namespace
 
 std::optional<ScriptList> scanScriptFolder(const std::string& dir, std::string& error) {
   namespace fs = std::filesystem;
@@ -80,7 +80,9 @@ ScriptCompilation compileScript(CompilerSession& session, std::string_view name)
     if (!def) {
       session.definitions_missing = true;
     } else {
-      std::optional<std::vector<std::string>> lines = readSourceLines(session.list.paths[*def]);
+      std::vector<SourceIssue> ignored;  // reported when "_DEF" itself is compiled
+      std::optional<std::vector<std::string>> lines =
+          readScriptSource(session.list.paths[*def], session.encoding, ignored);
       if (!lines) {
         session.definitions_loaded = false;
         out.failed = true;
@@ -96,7 +98,8 @@ ScriptCompilation compileScript(CompilerSession& session, std::string_view name)
     out.error = "no script named " + cp932ToUtf8Lossy(name);
     return out;
   }
-  std::optional<std::vector<std::string>> lines = readSourceLines(session.list.paths[*index]);
+  std::optional<std::vector<std::string>> lines =
+      readScriptSource(session.list.paths[*index], session.encoding, out.source_issues);
   if (!lines) {
     out.failed = true;
     out.error = "cannot read " + session.list.paths[*index];
@@ -137,6 +140,7 @@ FileCompilation compileToFile(CompilerSession& session, std::string_view name, i
       out.error = c.error;
       return out;
     }
+    out.source_issues = std::move(c.source_issues);
     result = &*session.last;
   }
   out.diagnostics = result->diagnostics;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/compiler/compiler.h"
+#include "script/compiler/source_encoding.h"
 
 namespace velm {
 
@@ -39,6 +40,8 @@ inline constexpr std::uint64_t kMaxSourceFileSize = 64ull << 20;
 struct CompilerSession {
   ScriptList list;
   CompileOptions options;
+  // Sources are code page 932 unless marked as UTF-8, or all UTF-8.
+  SourceEncoding encoding = SourceEncoding::kCp932;
   bool definitions_loaded = false;
   bool definitions_missing = false;  // no "_DEF" in the list: no global definitions
   Definitions globals;
@@ -49,7 +52,14 @@ struct ScriptCompilation {
   bool failed = false;  // name not in the list, or a source that cannot be read
   std::string error;
   CompileResult result;
+  std::vector<SourceIssue> source_issues;  // from converting a UTF-8 source
 };
+
+// Reads a source file as the session's encoding says, split into lines.
+// nullopt when the file cannot be read.
+std::optional<std::vector<std::string>> readScriptSource(const std::string& path,
+                                                         SourceEncoding encoding,
+                                                         std::vector<SourceIssue>& issues);
 
 // Compiles one script into the session's working state (and returns it).
 // Diagnostics do not make it fail. A missing "_DEF" means no global
@@ -67,6 +77,7 @@ struct FileCompilation {
   CompileStatus status = CompileStatus::kFailed;
   std::string error;
   std::vector<CompileDiagnostic> diagnostics;
+  std::vector<SourceIssue> source_issues;  // from converting a UTF-8 source
 };
 
 // Mode 0 writes the working state of the last compilation without

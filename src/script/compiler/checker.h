@@ -1,0 +1,52 @@
+// The author's checker: reads every script source of a folder and reports
+// the mistakes the compiler lets through or only hints at: unknown commands
+// (with the nearest keyword), jumps to missing scripts and labels, undefined
+// '#' names, malformed expressions, definitions without a tab, and bytes
+// that are not code page 932. Findings are plain English, source text
+// quoted as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/compiler/driver.h"
+
+namespace velm {
+
+enum class FindingLevel { kError, kWarning };
+
+struct CheckFinding {
+  std::string file;  // the source path
+  int line = 0;      // 1-based
+  FindingLevel level = FindingLevel::kError;
+  std::string message;  // UTF-8
+};
+
+struct CheckReport {
+  std::vector<CheckFinding> findings;  // by file, then line
+  int errors = 0;
+  int warnings = 0;
+  int scripts = 0;
+};
+
+// Checks every script of the list.
+CheckReport checkScripts(const ScriptList& list, SourceEncoding encoding);
+
+// "FILE:LINE: error: message".
+std::string formatFinding(const CheckFinding& finding);
+
+// The keyword (without its trailing blank) nearest to a misspelt command
+// word by edit distance, or empty when none is close.
+std::string suggestCommand(std::string_view word);
+
+// A problem with an expression's form ("operator '+' has no right-hand
+// side"), or empty when the expression is well formed. `text` is upper-cased.
+std::string expressionProblem(std::string_view text);
+
+// The message for a command keyword the compiler does not know, with its
+// suggestion: "unknown command '@SELCT'; did you mean '@SELECT'?". `command`
+// is the text after the '@', upper-cased.
+std::string unknownCommandMessage(std::string_view command);
+
+}  // namespace velm

@@ -1,0 +1,136 @@
+#include "script/compiler/source_encoding.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/cp932.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = b < 0x80           ? 1
+                  : (b >> 5) == 0x6  ? 2
+                  : (b >> 4) == 0xE  ? 3
+                  : (b >> 3) == 0x1E ? 4
+                                     : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return n;
+}
+
+std::string hexByte(unsigned char b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", b);
+  return buf;
+}
+
+std::string codePoint(std::string_view ch) {
+  std::uint32_t cp = static_cast<unsigned char>(ch[0]);
+  if (ch.size() == 2) cp &= 0x1F;
+  if (ch.size() == 3) cp &= 0x0F;
+  if (ch.size() == 4) cp &= 0x07;
+  for (std::size_t k = 1; k < ch.size(); ++k)
+    cp = cp << 6 | (static_cast<unsigned char>(ch[k]) & 0x3F);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  return buf;
+}
+
+}  // namespace
+
+DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding) {
+  DecodedSource out;
+  const bool marked = file_bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  if (!marked && encoding == SourceEncoding::kCp932) {
+    out.bytes = std::string(file_bytes);
+    return out;
+  }
+  if (marked) file_bytes.remove_prefix(kUtf8Mark.size());
+  out.converted = true;
+  out.bytes.reserve(file_bytes.size());
+  int line = 0;
+  int column = 1;  // characters from 1
+  for (std::size_t i = 0; i < file_bytes.size();) {
+    const char c = file_bytes[i];
+    if (c == '\n' || c == '\r') {
+      out.bytes.push_back(c);
+      if (c == '\r' && i + 1 < file_bytes.size() && file_bytes[i + 1] == '\n') {
+        out.bytes.push_back('\n');
+        ++i;
+      }
+      ++i;
+      ++line;
+      column = 1;
+      continue;
+    }
+    const std::size_t n = utf8Length(file_bytes, i);
+    if (n == 0) {
+      out.issues.push_back({line, "byte " + hexByte(static_cast<unsigned char>(c)) +
+                                      " at character " + std::to_string(column) + " is not UTF-8"});
+      out.bytes.push_back('?');
+      ++i;
+      ++column;
+      continue;
+    }
+    std::string_view ch = file_bytes.substr(i, n);
+    if (n == 1) {
+      out.bytes.push_back(c);
+    } else if (std::optional<std::string> converted = utf8ToCp932(ch);
+               converted && !converted->empty()) {
+      out.bytes += *converted;
+    } else {
+      out.issues.push_back({line, "character '" + std::string(ch) + "' (" + codePoint(ch) +
+                                      ") at character " + std::to_string(column) +
+                                      " cannot be written in code page 932"});
+      out.bytes.push_back('?');
+    }
+    i += n;
+    ++column;
+  }
+  return out;
+}
+
+std::vector<SourceIssue> findInvalidCp932(const std::vector<std::string>& lines) {
+  std::vector<SourceIssue> issues;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::string& s = lines[l];
+    int column = 1;
+    for (std::size_t i = 0; i < s.size(); ++column) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      std::string bad;
+      std::size_t step = 1;
+      if (isLeadByte(b)) {
+        const bool has_trail = i + 1 < s.size();
+        const auto t = has_trail ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (!has_trail || t < 0x40 || t == 0x7F || t > 0xFC) {
+          bad = hexByte(b) + (has_trail ? " " + hexByte(t) : std::string());
+        } else {
+          step = 2;
+          if (!cp932ToUtf8(s.substr(i, 2))) bad = hexByte(b) + " " + hexByte(t);
+        }
+      } else if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
+        bad = hexByte(b);
+      }
+      if (!bad.empty()) {
+        issues.push_back({static_cast<int>(l), "bytes " + bad + " at character " +
+                                                   std::to_string(column) +
+                                                   " are not valid code page 932 (is the file "
+                                                   "UTF-8? add a byte-order mark or use "
+                                                   "--encoding utf-8)"});
+        break;  // one report a line is enough to find it
+      }
+      i += step;
+    }
+  }
+  return issues;
+}
+
+}  // namespace velm
