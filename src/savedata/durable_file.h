@@ -38,7 +38,11 @@ FileResult removeDurably(const std::string& path);
 FileResult copyFileDurably(const std::string& from, const std::string& to);
 
 // Removes leftover temporary files of writes that a killed process never
-// finished, in one folder. Returns how many were removed.
-int removeStaleTemporaryFiles(const std::string& folder);
+// finished, in one folder: those last written more than `stale_seconds` ago.
+// A younger one may belong to a save still being written by another player
+// on the same folder and is left alone. Returns how many were removed.
+inline constexpr int kStaleTemporarySaveSeconds = 60;
+int removeStaleTemporaryFiles(const std::string& folder,
+                              int stale_seconds = kStaleTemporarySaveSeconds);
 
 }  // namespace velm

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <regex>
+#include <vector>
 
 #include "engine/headless_run.h"
 #include "fixture_game.h"
@@ -294,13 +296,41 @@ TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
   }
 }
 
+// A save cut off by a kill leaves its temporary file; the next start removes
+// it once it is older than a minute and leaves a younger one (a save another
+// player may be writing into the same folder) alone.
 TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
-  Game g("leftovers");
-  Engine& e = g.e();
-  EXPECT_EQ(e.save_dir, g.dir + "/save");
-  writeMarker(g.save("save81.sav.tmp-Ab12Cd"), "half a file");
-  prepareSaveFolder(e);
-  EXPECT_FALSE(fileExists(g.save("save81.sav.tmp-Ab12Cd")));
+  const std::string dir = makeTestDir("leftovers");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  fs::create_directories(dir + "/save");
+  // A player killed in the middle of writing slot 81.
+  const std::string pattern = dir + "/save/save81.sav.tmp-XXXXXX";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string name = pattern;
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0 && ::write(fd, "half a file", 11) == 11) ::pause();
+    ::_exit(1);
+  }
+  std::vector<fs::path> left;
+  for (int i = 0; i < 500 && left.empty(); ++i) {
+    for (const auto& entry : fs::directory_iterator(dir + "/save")) left.push_back(entry.path());
+    if (left.empty()) ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(left.size(), 1u);
+  fs::last_write_time(left[0], fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  const std::string fresh = dir + "/save/save91.sav.tmp-Ab12Cd";
+  writeMarker(fresh, "being written");
+
+  EngineRun run;
+  ASSERT_TRUE(run.start(dir));
+  EXPECT_EQ(run.e().save_dir, dir + "/save");
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 // A player saving all the time (quick saves, auto-saves, the persistent
