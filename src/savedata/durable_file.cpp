@@ -68,14 +68,14 @@ FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_
   return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
-FileResult renameDurably(const std::string& from, const std::string& to) {
+FileResult renameDurably(const std::string& from, const std::string& to, bool sync_folder) {
   if (::rename(from.c_str(), to.c_str()) != 0) return failure(from, errno);
-  return syncFolderOf(to);
+  return sync_folder ? syncFolderOf(to) : FileResult{};
 }
 
-FileResult removeDurably(const std::string& path) {
+FileResult removeDurably(const std::string& path, bool sync_folder) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, errno);
-  return syncFolderOf(path);
+  return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
 FileResult copyFileDurably(const std::string& from, const std::string& to) {

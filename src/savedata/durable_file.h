@@ -27,11 +27,13 @@ FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_
 // Flushes the folder holding `path`, making its renames durable.
 FileResult syncFolderOf(const std::string& path);
 
-// Renames a file over another and flushes the folder.
-FileResult renameDurably(const std::string& from, const std::string& to);
+// Renames a file over another and flushes the folder (with sync_folder
+// false, left for a later syncFolderOf).
+FileResult renameDurably(const std::string& from, const std::string& to, bool sync_folder = true);
 
-// Deletes a file (a missing file is no failure) and flushes the folder.
-FileResult removeDurably(const std::string& path);
+// Deletes a file (a missing file is no failure) and flushes the folder (with
+// sync_folder false, left for a later syncFolderOf).
+FileResult removeDurably(const std::string& path, bool sync_folder = true);
 
 // Copies a file durably (used to keep a damaged file aside before it is
 // replaced).
