@@ -383,6 +383,41 @@ TEST(SaveGames, MusicAndAmbientLoopPlayAgainAfterALoad) {
   }
 }
 
+// Read marks outlive the run: a page read in one run of the player (which
+// writes the persistent data when it ends) is skipped with Control held in
+// the next; without that earlier run the same Control does not skip it.
+TEST(SaveGames, TextReadInAnEarlierRunIsSkippedWithControl) {
+  struct Case {
+    const char* what;
+    bool earlier_run;
+    bool skipped;
+  };
+  for (const Case& c : {Case{"read before", true, true}, Case{"never read", false, false}}) {
+    const std::string dir = makeTestDir(std::string("read_marks_") + (c.earlier_run ? "1" : "0"));
+    std::string error;
+    ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+    if (c.earlier_run) {
+      writeMarker(dir + "/input.txt", "60 click left 10 10\n");
+      const std::string command = std::string(VELM_BINARY_DIR) +
+                                  "/apps/velm/velm --headless --game " + dir +
+                                  " --frames 300 --input " + dir + "/input.txt 2>/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      ASSERT_TRUE(fileExists(dir + "/save/save00.sav"));
+    }
+    // Control held from frame 20 on, pressed again every ten frames.
+    std::string input = "20 keydown LCONTROL\n";
+    for (int f = 30; f < 300; f += 10) {
+      input +=
+          std::to_string(f) + " keyup LCONTROL\n" + std::to_string(f + 1) + " keydown LCONTROL\n";
+    }
+    EngineRun run;
+    ASSERT_TRUE(run.start(dir, input)) << c.what;
+    Engine& e = run.e();
+    for (int i = 0; i < 300 && e.vars.v[5] != 8; ++i) run.runFrames(1);
+    EXPECT_EQ(e.vars.v[5] == 8, c.skipped) << c.what << ": V5 = " << e.vars.v[5];
+  }
+}
+
 TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
   struct Case {
     const char* what;
