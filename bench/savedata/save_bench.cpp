@@ -51,5 +51,21 @@ void BM_LoadGame(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
 
+// The quick save a player makes with the key: after the first ten the ring
+// is full, so each one drops the oldest, moves nine saves up and writes the
+// new one.
+void BM_QuickSaveFullRing(benchmark::State& state) {
+  const auto run = startedGame("bench-quick");
+  if (run == nullptr) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  for (int i = 0; i < kRingLength; ++i) quickSave(run->e());
+  for (auto _ : state) {
+    if (quickSave(run->e())) state.SkipWithError("quick save failed");
+  }
+}
+BENCHMARK(BM_QuickSaveFullRing)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velm

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace velm {
@@ -67,14 +68,14 @@ FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_
   return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
-FileResult renameDurably(const std::string& from, const std::string& to) {
+FileResult renameDurably(const std::string& from, const std::string& to, bool sync_folder) {
   if (::rename(from.c_str(), to.c_str()) != 0) return failure(from, errno);
-  return syncFolderOf(to);
+  return sync_folder ? syncFolderOf(to) : FileResult{};
 }
 
-FileResult removeDurably(const std::string& path) {
+FileResult removeDurably(const std::string& path, bool sync_folder) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, errno);
-  return syncFolderOf(path);
+  return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
 FileResult copyFileDurably(const std::string& from, const std::string& to) {
@@ -95,16 +96,21 @@ FileResult copyFileDurably(const std::string& from, const std::string& to) {
   return writeFileDurably(to, bytes);
 }
 
-int removeStaleTemporaryFiles(const std::string& folder) {
+int removeStaleTemporaryFiles(const std::string& folder, int stale_seconds) {
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return 0;
+  const std::time_t now = std::time(nullptr);
   std::vector<std::string> stale;
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     const std::size_t at = name.rfind(kDurableTempSuffix);
-    if (at != std::string::npos && name.size() == at + std::strlen(kDurableTempSuffix) + 6) {
-      stale.push_back(folder + "/" + name);
+    if (at == std::string::npos || name.size() != at + std::strlen(kDurableTempSuffix) + 6) {
+      continue;
     }
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime > stale_seconds) stale.push_back(path);
   }
   ::closedir(d);
   int removed = 0;

@@ -27,18 +27,24 @@ FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_
 // Flushes the folder holding `path`, making its renames durable.
 FileResult syncFolderOf(const std::string& path);
 
-// Renames a file over another and flushes the folder.
-FileResult renameDurably(const std::string& from, const std::string& to);
+// Renames a file over another and flushes the folder (with sync_folder
+// false, left for a later syncFolderOf).
+FileResult renameDurably(const std::string& from, const std::string& to, bool sync_folder = true);
 
-// Deletes a file (a missing file is no failure) and flushes the folder.
-FileResult removeDurably(const std::string& path);
+// Deletes a file (a missing file is no failure) and flushes the folder (with
+// sync_folder false, left for a later syncFolderOf).
+FileResult removeDurably(const std::string& path, bool sync_folder = true);
 
 // Copies a file durably (used to keep a damaged file aside before it is
 // replaced).
 FileResult copyFileDurably(const std::string& from, const std::string& to);
 
 // Removes leftover temporary files of writes that a killed process never
-// finished, in one folder. Returns how many were removed.
-int removeStaleTemporaryFiles(const std::string& folder);
+// finished, in one folder: those last written more than `stale_seconds` ago.
+// A younger one may belong to a save still being written by another player
+// on the same folder and is left alone. Returns how many were removed.
+inline constexpr int kStaleTemporarySaveSeconds = 60;
+int removeStaleTemporaryFiles(const std::string& folder,
+                              int stale_seconds = kStaleTemporarySaveSeconds);
 
 }  // namespace velm

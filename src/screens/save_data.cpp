@@ -164,7 +164,10 @@ SaveBytes capturePreview(Engine& e, int w, int h) {
 
 // Moves a ring's saves one slot up: the first free slot closes the gap, or
 // the oldest drops out when all ten exist. True = failed (nothing is saved
-// then, so no older save is overwritten).
+// then, so no older save is overwritten). Each rename is atomic on its own;
+// the folder is flushed once after all of them, before the new save is
+// written into the first slot, so the move is on the disk before the first
+// slot's old save can be replaced.
 bool rotateRing(Engine& e, int first) {
   const int last = first + kRingLength - 1;
   int free_slot = last + 1;
@@ -175,20 +178,26 @@ bool rotateRing(Engine& e, int first) {
     }
   }
   if (free_slot > last) {
-    if (FileResult r = removeDurably(slotPath(e, last)); r.failed) {
+    if (FileResult r = removeDurably(slotPath(e, last), false); r.failed) {
       reportFailure(e, "save ring: " + r.error);
       return true;
     }
     free_slot = last;
   }
   for (int j = free_slot; j > first; --j) {
-    if (FileResult r = renameDurably(slotPath(e, j - 1), slotPath(e, j)); r.failed) {
+    if (FileResult r = renameDurably(slotPath(e, j - 1), slotPath(e, j), false); r.failed) {
+      syncFolderOf(slotPath(e, first));
       reportFailure(e, "save ring: " + r.error);
       return true;
     }
     e.save.slot_exists[static_cast<std::size_t>(j)] = true;
     e.save.slot_labels[static_cast<std::size_t>(j)] =
         e.save.slot_labels[static_cast<std::size_t>(j - 1)];
+  }
+  if (free_slot == first) return false;  // nothing moved
+  if (FileResult r = syncFolderOf(slotPath(e, first)); r.failed) {
+    reportFailure(e, "save ring: " + r.error);
+    return true;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -80,14 +81,22 @@ TEST_F(DurableFile, FailedWritesLeaveTheOldFileAndSaySo) {
   EXPECT_EQ(contents(path("save00.sav")), "old whole file");
 }
 
+// Leftovers of killed writes older than a minute go; a younger one may be a
+// save another player is writing right now and stays, as do names that only
+// look similar.
 TEST_F(DurableFile, StaleTemporaryFilesAreRemoved) {
   ASSERT_FALSE(writeFileDurably(path("save81.sav"), bytes("keep")).failed);
-  std::ofstream(path("save81.sav.tmp-a1B2c3")) << "half";
-  std::ofstream(path("save81.sav.tmp-short")) << "other";  // not our pattern
-  std::ofstream(path("notes.txt")) << "keep";
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const char* name : {"save81.sav.tmp-a1B2c3", "save81.sav.tmp-short", "notes.txt"}) {
+    std::ofstream(path(name)) << "half";
+    fs::last_write_time(path(name), old_time);
+  }
+  std::ofstream(path("save82.sav.tmp-Zz9yY8")) << "being written";
   EXPECT_EQ(removeStaleTemporaryFiles(dir_.string()), 1);
   EXPECT_FALSE(fs::exists(path("save81.sav.tmp-a1B2c3")));
-  EXPECT_TRUE(fs::exists(path("save81.sav.tmp-short")));
+  EXPECT_TRUE(fs::exists(path("save82.sav.tmp-Zz9yY8")));
+  EXPECT_TRUE(fs::exists(path("save81.sav.tmp-short")));  // not our pattern
+  EXPECT_TRUE(fs::exists(path("notes.txt")));
   EXPECT_EQ(contents(path("save81.sav")), "keep");
 }
 

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <complex>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +16,18 @@
 #include <iterator>
 #include <random>
 #include <regex>
+#include <vector>
 
+#include "archive/archive_format.h"
 #include "engine/headless_run.h"
 #include "fixture_game.h"
 #include "platform/files.h"
 #include "savedata/save_format.h"
 #include "screens/save_data.h"
+#include "sound/engine_sound.h"
+#include "sound/mixer.h"
+#include "sound/ogg_vorbis.h"
+#include "sound/zuvo.h"
 #include "text/choices.h"
 
 namespace velm {
@@ -261,6 +270,154 @@ TEST(SaveGames, ASaveOnAChoiceLoadsBackOntoTheSameChoice) {
   EXPECT_EQ(e.vars.v[1], 0);
 }
 
+// Peak amplitude of the `hz` component of the left channel of captured
+// 44100-Hz stereo between two sample frames, from one bin of a discrete
+// Fourier transform.
+double toneAmplitude(const std::vector<std::int16_t>& stereo, double hz, std::size_t from,
+                     std::size_t to) {
+  to = std::min(to, stereo.size() / 2);
+  std::complex<double> sum = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    sum += double(stereo[2 * i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / 44100);
+  }
+  return to > from ? 2 * std::abs(sum) / double(to - from) : 0;
+}
+
+// A game whose first page plays music track 1 (a 441-Hz square) under the
+// ambient loop L001 (2600 Hz) and whose second page switches to track 2
+// (220.5 Hz) and L002 (1800 Hz).
+std::string soundGame(const std::string& name) {
+  const std::string dir = makeTestDir(name);
+  FixtureGame game = storyGame();
+  game.config.default_volumes = {255, 255, 255, 255, 255};
+  game.scripts["_start"] =
+      "@MUSIC 1\n@SELOOP L001\n!V5=1\n一ページ目。\n"
+      "@MUSIC 2\n@SELOOP L002\n!V5=2\n二ページ目。\n@STOP\n";
+  std::string error;
+  EXPECT_FALSE(buildFixtureGame(game, dir, error)) << error;
+  std::vector<ArchiveInput> tracks;
+  for (int half_period : {25, 50}) {
+    std::vector<std::int16_t> square(22050 * 6);
+    for (std::size_t i = 0; i < square.size(); ++i)
+      square[i] = (i / half_period) % 2 ? 8192 : -8192;
+    std::optional<ZuvoEncodeResult> track =
+        encodeZuvo(square.data(), square.size(), 1, 22050, {}, &error);
+    EXPECT_TRUE(track) << error;
+    if (track) tracks.push_back({half_period == 25 ? "M01" : "M02", track->track});
+  }
+  std::optional<Bytes> archive = buildArchive(ArchiveKind::kMusic, tracks, error);
+  EXPECT_TRUE(archive) << error;
+  if (archive) {
+    EXPECT_FALSE(writeFileAtomic(dir + "/vl_bgm.vlm", *archive));
+  }
+  fs::create_directories(dir + "/vl_se");
+  for (const auto& [loop, hz] : {std::pair{"L001", 2600.0}, std::pair{"L002", 1800.0}}) {
+    const std::size_t frames = 44100;
+    PcmSound pcm;
+    pcm.rate = 44100;
+    pcm.channels = 1;
+    for (std::size_t i = 0; i < frames; ++i) {
+      pcm.samples.push_back(
+          static_cast<std::int16_t>(std::lround(4000 * std::sin(2 * M_PI * hz * i / 44100))));
+    }
+    std::optional<Bytes> ogg = encodeOggVorbis(pcm, 0.8f, &error);
+    EXPECT_TRUE(ogg) << error;
+    if (ogg) {
+      EXPECT_FALSE(writeFileAtomic(dir + "/vl_se/" + loop + ".ogg", *ogg));
+    }
+  }
+  return dir;
+}
+
+// A game saved with music and an ambient loop playing loads back with the
+// same track and the same loop sounding: in the same run after the story has
+// moved on to other sounds, and in a new run of the player.
+TEST(SaveGames, MusicAndAmbientLoopPlayAgainAfterALoad) {
+  const std::string dir = soundGame("sound_resume");
+  struct Case {
+    const char* what;
+    bool new_run;
+  };
+  for (const Case& c : {Case{"same run", false}, Case{"new run", true}}) {
+    EngineRun run;
+    ASSERT_TRUE(run.start(dir, "60 click left 10 10\n")) << c.what;
+    Engine& e = run.e();
+    e.vars.s[1] = 1;
+    auto until = [&](auto done) {
+      for (int i = 0; i < 600 && !done(); ++i) run.runFrames(1);
+      return done();
+    };
+    ASSERT_TRUE(until([&] { return e.state.wait_kind == 1 && e.vars.v[5] == 1; })) << c.what;
+    if (!c.new_run) {
+      ASSERT_EQ(e.sound.channels.music_track, 1);
+      ASSERT_EQ(e.sound.channels.loop_name, "L001");
+      ASSERT_FALSE(saveGame(e, 30));
+    }
+    // Play on to the second page: the other track and loop.
+    ASSERT_TRUE(until([&] { return e.state.wait_kind == 1 && e.vars.v[5] == 2; })) << c.what;
+    ASSERT_EQ(e.sound.channels.music_track, 2) << c.what;
+    ASSERT_EQ(e.sound.channels.loop_name, "L002") << c.what;
+
+    run.platform.captureAudio(true);
+    const std::size_t at_load = run.platform.capturedAudio().size() / 2;
+    ASSERT_FALSE(loadGame(e, 30)) << c.what;
+    EXPECT_EQ(e.vars.v[5], 1) << c.what;
+    run.runFrames(100);  // 1.6 s
+    const SoundState& s = e.sound.channels;
+    EXPECT_EQ(s.music_track, 1) << c.what;
+    EXPECT_EQ(e.vars.s[808], 1) << c.what;
+    EXPECT_TRUE(s.stream.playing) << c.what;
+    EXPECT_EQ(s.loop_name, "L001") << c.what;
+    EXPECT_TRUE(mixerPlaying(s.mixer, s.loop_handle)) << c.what;
+    // What is heard from half a second after the load: track 1 and L001 at
+    // their levels, nothing of track 2 or L002.
+    const std::vector<std::int16_t>& heard = run.platform.capturedAudio();
+    const std::size_t from = at_load + 22050;
+    const std::size_t to = at_load + 66150;
+    ASSERT_GE(heard.size() / 2, to) << c.what;
+    EXPECT_NEAR(toneAmplitude(heard, 441, from, to), 4 / M_PI * 8192, 4 / M_PI * 8192 * 0.1)
+        << c.what;
+    EXPECT_NEAR(toneAmplitude(heard, 2600, from, to), 4000, 4000 * 0.1) << c.what;
+    EXPECT_LT(toneAmplitude(heard, 220.5, from, to), 100) << c.what;
+    EXPECT_LT(toneAmplitude(heard, 1800, from, to), 100) << c.what;
+  }
+}
+
+// Read marks outlive the run: a page read in one run of the player (which
+// writes the persistent data when it ends) is skipped with Control held in
+// the next; without that earlier run the same Control does not skip it.
+TEST(SaveGames, TextReadInAnEarlierRunIsSkippedWithControl) {
+  struct Case {
+    const char* what;
+    bool earlier_run;
+    bool skipped;
+  };
+  for (const Case& c : {Case{"read before", true, true}, Case{"never read", false, false}}) {
+    const std::string dir = makeTestDir(std::string("read_marks_") + (c.earlier_run ? "1" : "0"));
+    std::string error;
+    ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+    if (c.earlier_run) {
+      writeMarker(dir + "/input.txt", "60 click left 10 10\n");
+      const std::string command = std::string(VELM_BINARY_DIR) +
+                                  "/apps/velm/velm --headless --game " + dir +
+                                  " --frames 300 --input " + dir + "/input.txt 2>/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      ASSERT_TRUE(fileExists(dir + "/save/save00.sav"));
+    }
+    // Control held from frame 20 on, pressed again every ten frames.
+    std::string input = "20 keydown LCONTROL\n";
+    for (int f = 30; f < 300; f += 10) {
+      input +=
+          std::to_string(f) + " keyup LCONTROL\n" + std::to_string(f + 1) + " keydown LCONTROL\n";
+    }
+    EngineRun run;
+    ASSERT_TRUE(run.start(dir, input)) << c.what;
+    Engine& e = run.e();
+    for (int i = 0; i < 300 && e.vars.v[5] != 8; ++i) run.runFrames(1);
+    EXPECT_EQ(e.vars.v[5] == 8, c.skipped) << c.what << ": V5 = " << e.vars.v[5];
+  }
+}
+
 TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
   struct Case {
     const char* what;
@@ -294,13 +451,41 @@ TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
   }
 }
 
+// A save cut off by a kill leaves its temporary file; the next start removes
+// it once it is older than a minute and leaves a younger one (a save another
+// player may be writing into the same folder) alone.
 TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
-  Game g("leftovers");
-  Engine& e = g.e();
-  EXPECT_EQ(e.save_dir, g.dir + "/save");
-  writeMarker(g.save("save81.sav.tmp-Ab12Cd"), "half a file");
-  prepareSaveFolder(e);
-  EXPECT_FALSE(fileExists(g.save("save81.sav.tmp-Ab12Cd")));
+  const std::string dir = makeTestDir("leftovers");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  fs::create_directories(dir + "/save");
+  // A player killed in the middle of writing slot 81.
+  const std::string pattern = dir + "/save/save81.sav.tmp-XXXXXX";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string name = pattern;
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0 && ::write(fd, "half a file", 11) == 11) ::pause();
+    ::_exit(1);
+  }
+  std::vector<fs::path> left;
+  for (int i = 0; i < 500 && left.empty(); ++i) {
+    for (const auto& entry : fs::directory_iterator(dir + "/save")) left.push_back(entry.path());
+    if (left.empty()) ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(left.size(), 1u);
+  fs::last_write_time(left[0], fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  const std::string fresh = dir + "/save/save91.sav.tmp-Ab12Cd";
+  writeMarker(fresh, "being written");
+
+  EngineRun run;
+  ASSERT_TRUE(run.start(dir));
+  EXPECT_EQ(run.e().save_dir, dir + "/save");
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 // A player saving all the time (quick saves, auto-saves, the persistent

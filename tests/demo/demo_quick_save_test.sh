@@ -1,0 +1,147 @@
+#!/bin/sh
+# A quick save and a quick load in a real window (run under xvfb-run, no
+# window manager): the demo is clicked to its first story page, saved with
+# the S key, clicked on to the next page and loaded back with the L key. The
+# save files must appear whole, and after the load the window must show what
+# the headless player shows after the same keys and clicks: the first page
+# again.
+#
+#   demo_quick_save_test.sh SOURCE_DIR BUILD_DIR VELM WORK_DIR
+#
+# Only the picture below the 20-pixel menu strip is compared, without the
+# animated click-wait mark (as in demo_window_test.sh). Screenshots are left
+# in WORK_DIR.
+set -u
+. "$(dirname "$0")/common.sh"
+
+strip_h=20
+mark_x=598
+mark_y=444
+title_x=320
+title_y=95
+page_x=320
+page_y=240
+
+pid=
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
+  if [ -s "$WORK/velm.log" ]; then sed 's/^/  velm output: /' "$WORK/velm.log" >&2; fi
+  exit 1
+}
+
+mkdir -p "$WORK/home" "$WORK/headless"
+build_demo
+cp -r "$WORK/game" "$WORK/game-window"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+
+# --- The headless references. ----------------------------------------------
+# The first story page waits at 420; S at 425 saves it, the click at 430
+# turns to the second page (520), L at 525 loads the first page back (700).
+cat >"$WORK/headless-input.txt" <<EOI
+20 move $page_x $page_y
+245 move $title_x $title_y
+250 click left $title_x $title_y
+255 move $page_x $page_y
+425 key S
+430 click left $page_x $page_y
+525 key L
+EOI
+refs="240 420 520 700"
+set --
+for f in $refs; do
+  set -- "$@" --screenshot "$f:$WORK/headless/$f.png" --dump-state "$f:$WORK/headless/$f.json"
+done
+"$VELM" --headless --game "$WORK/game" --frames 710 --input "$WORK/headless-input.txt" "$@" \
+  2>"$WORK/headless-reports.txt" || fail "the headless run failed (status $?)"
+for f in 420 520 700; do
+  j="$WORK/headless/$f.json"
+  [ "$(field current_script "$j")" = STORY1 ] && [ "$(field wait_kind "$j")" = 1 ] &&
+    [ "$(field effect_wait "$j")" = 0 ] ||
+    fail "headless frame $f is not a settled page of the first story waiting for a click"
+done
+[ -s "$WORK/game/save/save81.sav" ] || fail "the headless quick save wrote no save81.sav"
+[ "$(compare -metric AE "$WORK/headless/420.png" "$WORK/headless/520.png" null: 2>&1)" != 0 ] ||
+  fail "headless frames 420 and 520 show the same picture"
+[ "$(compare -metric AE "$WORK/headless/520.png" "$WORK/headless/700.png" null: 2>&1)" != 0 ] ||
+  fail "the headless quick load did not change the picture"
+slot_size=$(wc -c <"$WORK/game/save/save81.sav")
+
+# --- The window. -----------------------------------------------------------
+export SDL_AUDIODRIVER=dummy
+"$VELM" "$WORK/game-window" >"$WORK/velm.log" 2>&1 &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM' | head -n 1)
+[ -n "$wid" ] || fail "no window of the demo appeared"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+wx=$X
+wy=$Y
+xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) || fail "xdotool cannot move the pointer"
+
+masked() {
+  convert "$1" -fill black -draw "rectangle $mark_x,$mark_y $((mark_x + 15)),$((mark_y + 15))" "$2"
+}
+difference() {
+  compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
+}
+matches() {
+  import -window root "$WORK/root-$1.png" 2>/dev/null || return 1
+  convert "$WORK/root-$1.png" -crop "640x480+$wx+$((wy + strip_h))" +repage "$WORK/window-$1.png"
+  masked "$WORK/window-$1.png" "$WORK/w.png"
+  masked "$WORK/headless/$1.png" "$WORK/h.png"
+  d=$(difference "$WORK/w.png" "$WORK/h.png")
+  echo "$1: $d" >>"$WORK/differences.txt"
+  awk -v d="$d" 'BEGIN { exit !(d != "" && d < 0.01) }'
+}
+wait_for() {
+  tries=0
+  while [ "$tries" -lt 100 ]; do
+    matches "$1" && return 0
+    sleep 0.3
+    tries=$((tries + 1))
+  done
+  fail "the window never showed what the headless run shows at frame $1" \
+    "(last difference $(tail -n 1 "$WORK/differences.txt"); see $WORK/window-$1.png)"
+}
+click() {
+  xdotool mousemove --window "$wid" "$1" $(($2 + strip_h)) sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 ||
+    fail "xdotool cannot click"
+}
+# press KEY: a key held for a few frames, the window focused first.
+press() {
+  xdotool windowfocus --sync "$wid" keydown "$1" sleep 0.15 keyup "$1" || fail "cannot press $1"
+}
+
+saves="$WORK/game-window/save"
+wait_for 240
+click "$title_x" "$title_y"
+wait_for 420
+[ ! -e "$saves/save81.sav" ] || fail "save81.sav exists before the quick save"
+press s
+tries=0
+while [ ! -s "$saves/save81.sav" ]; do
+  [ "$tries" -lt 100 ] || fail "the S key wrote no save81.sav within 10 seconds"
+  sleep 0.1
+  tries=$((tries + 1))
+done
+[ "$(wc -c <"$saves/save81.sav")" = "$slot_size" ] ||
+  fail "save81.sav is $(wc -c <"$saves/save81.sav") bytes, the headless one $slot_size"
+[ "$(wc -c <"$saves/save00.sav")" = 68629 ] || fail "save00.sav is not a whole persistent data file"
+click "$page_x" "$page_y"
+wait_for 520
+press l
+wait_for 700
+
+kill -TERM "$pid" || fail "cannot send SIGTERM"
+tries=0
+while kill -0 "$pid" 2>/dev/null; do
+  [ "$tries" -lt 200 ] || fail "velm did not end within 20 seconds of SIGTERM"
+  sleep 0.1
+  tries=$((tries + 1))
+done
+wait "$pid"
+status=$?
+pid=
+[ "$status" -eq 0 ] || fail "velm ended with status $status"
+ls "$saves" | grep -q '\.tmp-' && fail "a temporary file was left in the save folder"
+echo "demo quick save test passed: $(tr '\n' ' ' <"$WORK/differences.txt" | tail -c 200)"
