@@ -136,6 +136,7 @@ bool newlyPressed(const KeyStates& before, int buttons_before, const KeyStates& 
 void showFatalMessage(Engine& e, const std::string& cp932_text) {
   Platform& p = e.platform;
   std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(cp932_text).c_str());
+  e.reports.push_back(cp932_text);
   if (!drawFatalMessage(e, cp932_text)) {
     p.showErrorBox(cp932_text);
     return;

@@ -36,34 +36,35 @@ cp -r "$WORK/game" "$WORK/game-window"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 
 # --- The headless references. ----------------------------------------------
-# The first story page waits at 420; S at 425 saves it, the click at 430
-# turns to the second page (520), L at 525 loads the first page back (700).
+# The first story page waits at 420; S at 425 saves it (the "saved" notice
+# takes clicks for 32 frames), the click at 470 turns to the second page
+# (560), L at 565 loads the first page back (740).
 cat >"$WORK/headless-input.txt" <<EOI
 20 move $page_x $page_y
 245 move $title_x $title_y
 250 click left $title_x $title_y
 255 move $page_x $page_y
 425 key S
-430 click left $page_x $page_y
-525 key L
+470 click left $page_x $page_y
+565 key L
 EOI
-refs="240 420 520 700"
+refs="240 420 560 740"
 set --
 for f in $refs; do
   set -- "$@" --screenshot "$f:$WORK/headless/$f.png" --dump-state "$f:$WORK/headless/$f.json"
 done
-"$VELM" --headless --game "$WORK/game" --frames 710 --input "$WORK/headless-input.txt" "$@" \
+"$VELM" --headless --game "$WORK/game" --frames 750 --input "$WORK/headless-input.txt" "$@" \
   2>"$WORK/headless-reports.txt" || fail "the headless run failed (status $?)"
-for f in 420 520 700; do
+for f in 420 560 740; do
   j="$WORK/headless/$f.json"
   [ "$(field current_script "$j")" = STORY1 ] && [ "$(field wait_kind "$j")" = 1 ] &&
     [ "$(field effect_wait "$j")" = 0 ] ||
     fail "headless frame $f is not a settled page of the first story waiting for a click"
 done
 [ -s "$WORK/game/save/save81.sav" ] || fail "the headless quick save wrote no save81.sav"
-[ "$(compare -metric AE "$WORK/headless/420.png" "$WORK/headless/520.png" null: 2>&1)" != 0 ] ||
-  fail "headless frames 420 and 520 show the same picture"
-[ "$(compare -metric AE "$WORK/headless/520.png" "$WORK/headless/700.png" null: 2>&1)" != 0 ] ||
+[ "$(compare -metric AE "$WORK/headless/420.png" "$WORK/headless/560.png" null: 2>&1)" != 0 ] ||
+  fail "headless frames 420 and 560 show the same picture"
+[ "$(compare -metric AE "$WORK/headless/560.png" "$WORK/headless/740.png" null: 2>&1)" != 0 ] ||
   fail "the headless quick load did not change the picture"
 slot_size=$(wc -c <"$WORK/game/save/save81.sav")
 
@@ -127,10 +128,12 @@ done
 [ "$(wc -c <"$saves/save81.sav")" = "$slot_size" ] ||
   fail "save81.sav is $(wc -c <"$saves/save81.sav") bytes, the headless one $slot_size"
 [ "$(wc -c <"$saves/save00.sav")" = 68629 ] || fail "save00.sav is not a whole persistent data file"
+# The "saved" notice takes clicks until it has faded (32 frames).
+sleep 1
 click "$page_x" "$page_y"
-wait_for 520
+wait_for 560
 press l
-wait_for 700
+wait_for 740
 
 kill -TERM "$pid" || fail "cannot send SIGTERM"
 tries=0

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/system_texts.h"
 #include "script_test_util.h"
 
@@ -21,7 +23,9 @@ TEST(Startup, MissingStartScriptFails) {
   EXPECT_FALSE(t.run.start(t.dir));
   EXPECT_TRUE(t.e().startup_failed);
   EXPECT_EQ(t.e().state.quit_requested, 1);
-  EXPECT_EQ(t.run.platform.lastError(), kStartScriptMissing);
+  // The message is shown on the game's own screen and kept in the reports.
+  EXPECT_NE(std::find(t.e().reports.begin(), t.e().reports.end(), kStartScriptMissing),
+            t.e().reports.end());
 }
 
 TEST(Startup, LeftShiftStartsWindowed) {
