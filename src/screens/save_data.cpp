@@ -12,6 +12,7 @@
 
 #include "debug/debug_window.h"
 #include "engine/engine.h"
+#include "engine/state_names.h"
 #include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/layers.h"
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "savedata/durable_file.h"
 #include "savedata/save_format.h"
+#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 #include "text/text_renderer.h"
@@ -29,22 +31,6 @@ namespace {
 
 // Largest save file read back: a slot with a 4096 x 4096 preview.
 constexpr std::uint64_t kMaxSaveFileSize = kHeaderBlockSize + 4ull * 4096 * 4096 + kSlotBanksSize;
-
-// System variables of the resume record (S800-S849, S990) and play mode (S1).
-constexpr int kPlayMode = 1;
-constexpr int kResumeCallDepth = 800;
-constexpr int kResumeBlockDepth = 801;
-constexpr int kResumePc = 802;
-constexpr int kResumeLayout = 803;
-constexpr int kResumeNameState = 804;
-constexpr int kResumeSceneState = 805;
-constexpr int kResumeWaitKind = 806;
-constexpr int kResumeSpriteCount = 807;
-constexpr int kResumeMusicTrack = 808;
-constexpr int kResumeCallReturnPc = 820;
-constexpr int kResumeCallBlockDepth = 830;
-constexpr int kResumeBlockEnd = 840;
-constexpr int kWindowFrame = 990;
 
 std::int32_t& sv(Engine& e, int n) { return e.vars.s[static_cast<std::size_t>(n)]; }
 
@@ -104,20 +90,20 @@ SaveTime localSaveTime() {
 void fillResumeRecord(Engine& e) {
   const Interpreter& in = e.interp;
   const int scene = e.state.scene_state;
-  sv(e, kResumeCallDepth) = in.call_depth;
+  sv(e, kCallDepth) = in.call_depth;
   // A choice or click map is saved one block lower, so that loading runs its
   // record again and rebuilds it.
-  sv(e, kResumeBlockDepth) = in.block_depth - (scene == 2 || scene == 3 ? 1 : 0);
-  sv(e, kResumeLayout) = e.text.window.layout_set;
-  sv(e, kResumeNameState) = in.name_state;
-  sv(e, kResumeSceneState) = scene;
-  sv(e, kResumeWaitKind) = e.state.wait_kind;
-  sv(e, kResumeSpriteCount) = in.sprite_count;
+  sv(e, kBlockDepth) = in.block_depth - (scene == kSceneChoice || scene == kSceneClickMap ? 1 : 0);
+  sv(e, kWindowLayoutSet) = e.text.window.layout_set;
+  sv(e, kSavedNameState) = in.name_state;
+  sv(e, kSavedSceneState) = scene;
+  sv(e, kSavedWaitKind) = e.state.wait_kind;
+  sv(e, kSavedSpriteCount) = in.sprite_count;
   for (int i = 0; i < 10; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    sv(e, kResumeCallReturnPc + i) = static_cast<std::int32_t>(in.call_return_pc[k]);
-    sv(e, kResumeCallBlockDepth + i) = in.call_block_depth[k];
-    sv(e, kResumeBlockEnd + i) = static_cast<std::int32_t>(in.block_end[k]);
+    sv(e, kCallReturnPcs + i) = static_cast<std::int32_t>(in.call_return_pc[k]);
+    sv(e, kCallBlockDepths + i) = in.call_block_depth[k];
+    sv(e, kBlockEnds + i) = static_cast<std::int32_t>(in.block_end[k]);
   }
 }
 
@@ -207,9 +193,9 @@ bool readPersistent(Engine& e) {
   if (!fileExists(path)) {
     clearPersistentMemory(e);
     // First run: text speed, window opacity and the third default setting.
-    e.vars.g[58] = 100;
-    e.vars.g[67] = e.config.g67_default;
-    e.vars.g[69] = 127;
+    e.vars.g[kSettingTextSpeed] = 100;
+    e.vars.g[kSettingWindowOpacity] = e.config.g67_default;
+    e.vars.g[kSettingAutoSpeed] = 127;
     return false;
   }
   const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);
@@ -277,34 +263,34 @@ void restoreStory(Engine& e, const SlotFile& slot) {
 
   setBackground(e, h.background, -1);
   setOverlay(e, h.overlay, -1);
-  in.sprite_count = sv(e, kResumeSpriteCount);
+  in.sprite_count = sv(e, kSavedSpriteCount);
   setSprites(e, -1);
   if (!h.face.empty()) setFace(e, h.face, 0);
   setMaskPicture(e, h.mask);
-  in.call_depth = std::clamp(sv(e, kResumeCallDepth), 0, kCallLevels);
+  in.call_depth = std::clamp(sv(e, kCallDepth), 0, kCallLevels);
   loadScript(e, h.script, 0);
   debugScriptChanged(e);
-  in.call_depth = std::clamp(sv(e, kResumeCallDepth), 0, kCallLevels);
-  in.block_depth = std::clamp(sv(e, kResumeBlockDepth), 0, kBlockLevels);
-  in.slots[0].resume_pc = static_cast<std::uint32_t>(std::max(0, sv(e, kResumePc)));
-  e.text.window.layout_set = sv(e, kResumeLayout) != 0 ? 1 : 0;
-  in.name_state = sv(e, kResumeNameState);
+  in.call_depth = std::clamp(sv(e, kCallDepth), 0, kCallLevels);
+  in.block_depth = std::clamp(sv(e, kBlockDepth), 0, kBlockLevels);
+  in.slots[0].resume_pc = static_cast<std::uint32_t>(std::max(0, sv(e, kRecordPc)));
+  e.text.window.layout_set = sv(e, kWindowLayoutSet) != 0 ? 1 : 0;
+  in.name_state = sv(e, kSavedNameState);
   e.state.wait_kind = 0;
-  e.state.scene_state = 1;
+  e.state.scene_state = kSceneStory;
   e.state.auto_mode = 0;
   setTypingState(e, 0);
   for (int i = 0; i < 10; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    in.call_return_pc[k] = static_cast<std::uint32_t>(sv(e, kResumeCallReturnPc + i));
-    in.call_block_depth[k] = sv(e, kResumeCallBlockDepth + i);
-    in.block_end[k] = static_cast<std::uint32_t>(sv(e, kResumeBlockEnd + i));
+    in.call_return_pc[k] = static_cast<std::uint32_t>(sv(e, kCallReturnPcs + i));
+    in.call_block_depth[k] = sv(e, kCallBlockDepths + i);
+    in.block_end[k] = static_cast<std::uint32_t>(sv(e, kBlockEnds + i));
   }
   releaseObjectDrawables(e);
   for (std::size_t i = 0; i < in.object_picture_names.size(); ++i) {
     renderObjectPicture(e, static_cast<int>(i), in.object_picture_names[i]);
   }
-  loadTextWindowFrame(e, sv(e, kWindowFrame));
-  const int track = sv(e, kResumeMusicTrack);
+  loadTextWindowFrame(e, sv(e, kWindowStyle));
+  const int track = sv(e, kMusicTrack);
   playMusic(e, 0);
   if (track > 0) playMusic(e, track);
   redrawPage(e.text.page, e.text.atlas, e.text.text_layout, e.text.page.lines, kReadTextColour);
@@ -333,7 +319,7 @@ std::string slotPath(const Engine& e, int slot) {
 
 bool saveGame(Engine& e, int slot) {
   if (slot < 0 || slot > kSaveSlotCount) return true;
-  if (slot >= 1 && sv(e, kPlayMode) != 1) return false;
+  if (slot >= 1 && sv(e, kPlayMode) != kPlayStory) return false;
   e.save.last_error.clear();
   bool failed = false;
 
@@ -414,7 +400,7 @@ bool loadGame(Engine& e, int slot) {
 }
 
 bool quickSave(Engine& e) {
-  if (sv(e, kPlayMode) != 1) return false;
+  if (sv(e, kPlayMode) != kPlayStory) return false;
   if (rotateRing(e, kQuickRingFirst)) return true;
   return saveGame(e, kQuickRingFirst);
 }
@@ -422,7 +408,7 @@ bool quickSave(Engine& e) {
 bool quickLoad(Engine& e) { return loadGame(e, kQuickRingFirst); }
 
 bool autoSave(Engine& e) {
-  if (sv(e, kPlayMode) != 1) return false;
+  if (sv(e, kPlayMode) != kPlayStory) return false;
   if (rotateRing(e, kAutoRingFirst)) return true;
   return saveGame(e, kAutoRingFirst);
 }
