@@ -27,6 +27,7 @@
 #include "config/engine_config.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "savedata/save_format.h"
 
 namespace velm {
@@ -122,35 +123,9 @@ std::string text(const std::string& cp932) {
 }
 
 std::string jsonString(const std::string& cp932) {
-  std::string out = "\"";
-  for (unsigned char c : cp932ToUtf8Lossy(cp932)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  appendJsonString(out, cp932ToUtf8Lossy(cp932));
+  return out;
 }
 
 template <std::size_t N>

@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/json_text.h"
 #include "screens/save_data.h"
 #include "sound/engine_sound.h"
 #include "sound/wav.h"
@@ -25,37 +26,7 @@ namespace velm {
 
 namespace {
 
-void jsonString(std::string& out, const std::string& utf8) {
-  out.push_back('"');
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
-}
+void jsonString(std::string& out, const std::string& utf8) { appendJsonString(out, utf8); }
 
 struct JsonObject {
   std::string out = "{";
