@@ -86,45 +86,6 @@ wx=$X
 wy=$Y
 xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) || fail "xdotool cannot move the pointer"
 
-# masked IN OUT: the picture without the click-wait mark.
-masked() {
-  convert "$1" -fill black -draw "rectangle $mark_x,$mark_y $((mark_x + 15)),$((mark_y + 15))" "$2"
-}
-# difference A B: root-mean-square difference of two pictures, 0 to 1.
-difference() {
-  compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
-}
-# matches NAME: the window's picture now is the headless reference NAME, up
-# to a small difference (the pictures are drawn by the same code; the window
-# passes through the display's pixel format).
-matches() {
-  import -window root "$WORK/root-$1.png" 2>/dev/null || return 1
-  convert "$WORK/root-$1.png" -crop "640x480+$wx+$((wy + strip_h))" +repage "$WORK/window-$1.png"
-  masked "$WORK/window-$1.png" "$WORK/w.png"
-  masked "$WORK/headless/$1.png" "$WORK/h.png"
-  d=$(difference "$WORK/w.png" "$WORK/h.png")
-  echo "$1: $d" >>"$WORK/differences.txt"
-  awk -v d="$d" 'BEGIN { exit !(d != "" && d < 0.01) }'
-}
-# Waits up to 30 seconds for the window to show reference NAME.
-wait_for() {
-  tries=0
-  while [ "$tries" -lt 100 ]; do
-    matches "$1" && return 0
-    sleep 0.3
-    tries=$((tries + 1))
-  done
-  fail "the window never showed what the headless run shows at frame $1" \
-    "(last difference $(tail -n 1 "$WORK/differences.txt"); see $WORK/window-$1.png)"
-}
-
-# A click as a hand makes it: the button held for a few frames (the player
-# reads the buttons once a frame).
-click() {
-  xdotool mousemove --window "$wid" "$1" $(($2 + strip_h)) sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 ||
-    fail "xdotool cannot click"
-}
-
 wait_for 240
 click "$title_x" "$title_y"
 wait_for 420
