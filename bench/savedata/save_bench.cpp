@@ -1,6 +1,9 @@
 // Saving a slot and loading it back in a 1280 x 720 game with a 160 x 90
-// preview, flushes to the disk included (the save folder is under the test
-// folder, normally /tmp). Reported in milliseconds; a frame is 16 ms.
+// preview (the save folder is under the test folder, normally /tmp).
+// Reported in milliseconds; a frame is 16 ms. A save returns once its bytes
+// are written; the flush to the disk and the rename finish on the save
+// worker: BM_SaveGame is what the frame pays, BM_SaveGameOnDisk the time
+// until the save is durable.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,10 +37,26 @@ void BM_SaveGame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    state.PauseTiming();
+    settleSaves(run->e());
+    state.ResumeTiming();
     if (saveGame(run->e(), 5)) state.SkipWithError("save failed");
   }
 }
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
+
+void BM_SaveGameOnDisk(benchmark::State& state) {
+  const auto run = startedGame("bench-save-disk");
+  if (run == nullptr) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (saveGame(run->e(), 5)) state.SkipWithError("save failed");
+    settleSaves(run->e());
+  }
+}
+BENCHMARK(BM_SaveGameOnDisk)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGame(benchmark::State& state) {
   const auto run = startedGame("bench-load");
@@ -62,6 +81,9 @@ void BM_QuickSaveFullRing(benchmark::State& state) {
   }
   for (int i = 0; i < kRingLength; ++i) quickSave(run->e());
   for (auto _ : state) {
+    state.PauseTiming();
+    settleSaves(run->e());
+    state.ResumeTiming();
     if (quickSave(run->e())) state.SkipWithError("quick save failed");
   }
 }

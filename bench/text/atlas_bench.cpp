@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/small_text.h"
 #include "platform/fonts/fonts.h"
 #include "text/text_renderer.h"
 
@@ -166,6 +167,29 @@ void BM_TypeFullPageInOneFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypeFullPageInOneFrame)->Unit(benchmark::kMicrosecond);
+
+// The small-text glyphs of the service screens: what start-up pays (the
+// face opened, glyphs rendered when first drawn) and, for comparison, every
+// drawable code rendered at once.
+void BM_SmallGlyphsAtStartUp(benchmark::State& state) {
+  for (auto _ : state) {
+    SmallGlyphCache cache;
+    if (buildSmallGlyphs(cache, kGothic, 12)) state.SkipWithError("no gothic face");
+    benchmark::DoNotOptimize(cache.grey.data());
+  }
+}
+BENCHMARK(BM_SmallGlyphsAtStartUp)->Unit(benchmark::kMillisecond);
+
+void BM_SmallGlyphsEveryCode(benchmark::State& state) {
+  for (auto _ : state) {
+    SmallGlyphCache cache;
+    if (buildSmallGlyphs(cache, kGothic, 12)) state.SkipWithError("no gothic face");
+    for (unsigned code = 0; code < 0xF000; ++code) {
+      if (isSmallDrawable(code)) benchmark::DoNotOptimize(smallGlyph(cache, code));
+    }
+  }
+}
+BENCHMARK(BM_SmallGlyphsEveryCode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velm

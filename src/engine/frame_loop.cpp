@@ -6,6 +6,7 @@
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/gallery.h"
+#include "screens/save_data.h"
 #include "screens/save_screen.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/system_variables.h"
@@ -56,6 +57,7 @@ void frameStep(Engine& e) {
     return;
   }
   soundFrame(e);
+  reportFinishedSaves(e);
   if (s.wait_ms != 0) {
     s.wait_ms -= 16 + 16 * s.skip_frames;
     if (s.wait_ms < 0) s.wait_ms = 0;

@@ -329,6 +329,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
                  input_plan->waitingLine());
   }
   saveGame(engine, 0);
+  settleSaves(engine);
   if (!audio_out.empty() &&
       writeWav(absolute(audio_out), platform.capturedAudio(), kAudioRate, kAudioChannels)) {
     std::fprintf(stderr, "velm: cannot write the audio %s\n", audio_out.c_str());

@@ -93,6 +93,7 @@ int runProgram(Engine& e) {
   initialiseEngine(e);
   runFrameLoop(e);
   saveGame(e, 0);
+  settleSaves(e);
   e.platform.closeWindow();
   return e.startup_failed ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -40,8 +41,7 @@ FileResult syncFolderOf(const std::string& path) {
   return {};
 }
 
-FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data,
-                            bool sync_folder) {
+FileResult stageFile(const std::string& path, std::span<const std::uint8_t> data, StagedFile& out) {
   std::string tmp = path + kDurableTempSuffix + "XXXXXX";
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return failure(path, errno);
@@ -58,13 +58,41 @@ FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_
       done += static_cast<std::size_t>(n);
   }
   if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
+    ::close(fd);
     ::unlink(tmp.c_str());
     return failure(path, err);
   }
+  out = StagedFile{path, std::move(tmp), fd};
+  return {};
+}
+
+FileResult commitStaged(StagedFile& staged) {
+  if (staged.fd < 0) return failure(staged.target, EBADF);
+  int err = 0;
+  if (::fsync(staged.fd) != 0) err = errno;
+  if (::close(staged.fd) != 0 && err == 0) err = errno;
+  staged.fd = -1;
+  if (err == 0 && ::rename(staged.temp.c_str(), staged.target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(staged.temp.c_str());
+    return failure(staged.target, err);
+  }
+  return {};
+}
+
+void discardStaged(StagedFile& staged) {
+  if (staged.fd < 0) return;
+  ::close(staged.fd);
+  ::unlink(staged.temp.c_str());
+  staged.fd = -1;
+}
+
+FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data,
+                            bool sync_folder) {
+  StagedFile staged;
+  if (FileResult r = stageFile(path, data, staged); r.failed) return r;
+  if (FileResult r = commitStaged(staged); r.failed) return r;
   return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 

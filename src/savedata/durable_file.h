@@ -24,6 +24,27 @@ inline constexpr const char* kDurableTempSuffix = ".tmp-";
 FileResult writeFileDurably(const std::string& path, std::span<const std::uint8_t> data,
                             bool sync_folder = true);
 
+// A file whose bytes are written to a temporary file beside its target but
+// not yet flushed or renamed: staging happens while the player waits (and
+// finds a full disk), committing can happen later on another thread.
+struct StagedFile {
+  std::string target;
+  std::string temp;
+  int fd = -1;  // open on the temporary file until committed or discarded
+};
+
+// Writes `data` into a new temporary file beside `path`. On failure nothing is
+// left behind.
+FileResult stageFile(const std::string& path, std::span<const std::uint8_t> data, StagedFile& out);
+
+// Flushes the staged file and renames it over its target (the folder is not
+// flushed: see syncFolderOf). On failure the temporary file is removed and the
+// target is as it was.
+FileResult commitStaged(StagedFile& staged);
+
+// Removes a staged file that will not be committed.
+void discardStaged(StagedFile& staged);
+
 // Flushes the folder holding `path`, making its renames durable.
 FileResult syncFolderOf(const std::string& path);
 

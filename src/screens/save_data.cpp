@@ -149,12 +149,11 @@ SaveBytes capturePreview(Engine& e, int w, int h) {
 }
 
 // Moves a ring's saves one slot up: the first free slot closes the gap, or
-// the oldest drops out when all ten exist. True = failed (nothing is saved
-// then, so no older save is overwritten). Each rename is atomic on its own;
-// the folder is flushed once after all of them, before the new save is
-// written into the first slot, so the move is on the disk before the first
-// slot's old save can be replaced.
-bool rotateRing(Engine& e, int first) {
+// the oldest drops out when all ten exist. The moves become steps of the
+// batch that then commits the new save into the first slot; the folder is
+// flushed after the moves, before the first slot's old save can be replaced,
+// and a failed move ends the batch, so no older save is overwritten.
+void ringSteps(Engine& e, int first, std::vector<FlushStep>& steps) {
   const int last = first + kRingLength - 1;
   int free_slot = last + 1;
   for (int j = first; j <= last; ++j) {
@@ -164,28 +163,24 @@ bool rotateRing(Engine& e, int first) {
     }
   }
   if (free_slot > last) {
-    if (FileResult r = removeDurably(slotPath(e, last), false); r.failed) {
-      reportFailure(e, "save ring: " + r.error);
-      return true;
-    }
+    steps.push_back(FlushStep::remove(slotPath(e, last)));
     free_slot = last;
   }
   for (int j = free_slot; j > first; --j) {
-    if (FileResult r = renameDurably(slotPath(e, j - 1), slotPath(e, j), false); r.failed) {
-      syncFolderOf(slotPath(e, first));
-      reportFailure(e, "save ring: " + r.error);
-      return true;
-    }
+    steps.push_back(FlushStep::rename(slotPath(e, j - 1), slotPath(e, j)));
     e.save.slot_exists[static_cast<std::size_t>(j)] = true;
     e.save.slot_labels[static_cast<std::size_t>(j)] =
         e.save.slot_labels[static_cast<std::size_t>(j - 1)];
   }
-  if (free_slot == first) return false;  // nothing moved
-  if (FileResult r = syncFolderOf(slotPath(e, first)); r.failed) {
-    reportFailure(e, "save ring: " + r.error);
-    return true;
-  }
-  return false;
+  if (free_slot == first) return;  // nothing moved
+  e.save.slot_exists[static_cast<std::size_t>(first)] = false;
+  e.save.slot_labels[static_cast<std::size_t>(first)].clear();
+  steps.push_back(FlushStep::syncFolder(slotPath(e, first)));
+}
+
+SaveFlusher& flusher(Engine& e) {
+  if (!e.save.flusher) e.save.flusher = std::make_unique<SaveFlusher>();
+  return *e.save.flusher;
 }
 
 bool readPersistent(Engine& e) {
@@ -317,9 +312,27 @@ std::string slotPath(const Engine& e, int slot) {
   return joinPath(e.save_dir, name);
 }
 
-bool saveGame(Engine& e, int slot) {
-  if (slot < 0 || slot > kSaveSlotCount) return true;
-  if (slot >= 1 && sv(e, kPlayMode) != kPlayStory) return false;
+void settleSaves(Engine& e) {
+  if (!e.save.flusher) return;
+  e.save.flusher->waitIdle();
+  reportFinishedSaves(e);
+}
+
+void reportFinishedSaves(Engine& e) {
+  if (!e.save.flusher) return;
+  for (const std::string& why : e.save.flusher->takeFailures()) {
+    reportFailure(e, "game not saved: " + why);
+  }
+}
+
+namespace {
+
+// Stages the persistent data and, for slot 1-100, the slot file; the steps
+// that finish them go to the flusher: the persistent data in a batch of its
+// own (a failure there does not stop the slot), `slot_steps` (a ring's
+// moves) before the slot file. True = a file could not be staged (its target
+// keeps its previous contents).
+bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
   e.save.last_error.clear();
   bool failed = false;
 
@@ -329,10 +342,16 @@ bool saveGame(Engine& e, int slot) {
   persistentFromMemory(e, *memory);
   const SaveBytes merged =
       mergePersistentData(current ? std::span(*current) : std::span<const std::uint8_t>(), *memory);
-  // The folder is flushed once, after the slot file (both live in it).
-  if (FileResult r = writeFileDurably(persistent_path, merged, slot == 0); r.failed) {
+  StagedFile persistent;
+  if (FileResult r = stageFile(persistent_path, merged, persistent); r.failed) {
     reportFailure(e, "save data not written: " + r.error);
     failed = true;
+  } else {
+    std::vector<FlushStep> steps;
+    steps.push_back(FlushStep::commit(std::move(persistent)));
+    // The slot's batch flushes the folder both files live in.
+    if (slot == 0) steps.push_back(FlushStep::syncFolder(persistent_path));
+    flusher(e).submit(std::move(steps));
   }
   if (slot == 0) return failed;
 
@@ -353,19 +372,43 @@ bool saveGame(Engine& e, int slot) {
   b.l = e.vars.l;
   std::copy_n(e.vars.s.begin(), b.l_region_s.size(), b.l_region_s.begin());
   b.s = e.vars.s;
-  FileResult r = writeFileDurably(slotPath(e, slot), writeSlotFile(*file), false);
-  if (!r.failed) r = syncFolderOf(slotPath(e, slot));
+  const std::string path = slotPath(e, slot);
+  StagedFile staged;
+  const FileResult r = stageFile(path, writeSlotFile(*file), staged);
   if (r.failed) {
+    // A ring's moves still happen: the older saves are kept, one slot up.
+    flusher(e).submit(std::move(slot_steps));
     reportFailure(e, "game not saved: " + r.error);
     return true;
   }
+  slot_steps.push_back(FlushStep::commit(std::move(staged)));
+  slot_steps.push_back(FlushStep::syncFolder(path));
+  flusher(e).submit(std::move(slot_steps));
   e.save.slot_labels[static_cast<std::size_t>(slot)] = file->header.label;
   e.save.slot_exists[static_cast<std::size_t>(slot)] = true;
   return failed;
 }
 
+bool ringSave(Engine& e, int first) {
+  if (sv(e, kPlayMode) != kPlayStory) return false;
+  settleSaves(e);
+  std::vector<FlushStep> steps;
+  ringSteps(e, first, steps);
+  return stageAndSubmit(e, first, std::move(steps));
+}
+
+}  // namespace
+
+bool saveGame(Engine& e, int slot) {
+  if (slot < 0 || slot > kSaveSlotCount) return true;
+  if (slot >= 1 && sv(e, kPlayMode) != kPlayStory) return false;
+  settleSaves(e);
+  return stageAndSubmit(e, slot, {});
+}
+
 bool loadGame(Engine& e, int slot) {
   if (slot < 0 || slot > kSaveSlotCount) return true;
+  settleSaves(e);
   e.save.last_error.clear();
   bool failed = readPersistent(e);
   if (slot == 0) return failed;
@@ -399,19 +442,11 @@ bool loadGame(Engine& e, int slot) {
   return failed;
 }
 
-bool quickSave(Engine& e) {
-  if (sv(e, kPlayMode) != kPlayStory) return false;
-  if (rotateRing(e, kQuickRingFirst)) return true;
-  return saveGame(e, kQuickRingFirst);
-}
+bool quickSave(Engine& e) { return ringSave(e, kQuickRingFirst); }
 
 bool quickLoad(Engine& e) { return loadGame(e, kQuickRingFirst); }
 
-bool autoSave(Engine& e) {
-  if (sv(e, kPlayMode) != kPlayStory) return false;
-  if (rotateRing(e, kAutoRingFirst)) return true;
-  return saveGame(e, kAutoRingFirst);
-}
+bool autoSave(Engine& e) { return ringSave(e, kAutoRingFirst); }
 
 SaveFolderChoice chooseSaveFolder(const SaveFolderInputs& in) {
   if (!in.override_dir.empty()) return {in.override_dir, false};

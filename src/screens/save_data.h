@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "savedata/save_flusher.h"
 
 namespace velm {
 
@@ -29,6 +32,8 @@ struct SaveDataState {
   std::string last_error;
   // The damaged persistent data file has been kept aside once this run.
   bool damaged_kept = false;
+  // Finishes saves on the disk off the frame; made by the first save.
+  std::unique_ptr<SaveFlusher> flusher;
 };
 
 // Where saves go: `override_dir` when given (velm --save-dir); else the game
@@ -62,10 +67,21 @@ void prepareSaveFolder(Engine& e);
 std::string persistentDataPath(const Engine& e);
 std::string slotPath(const Engine& e, int slot);
 
+// Saves are finished on the disk (flushed, renamed over the old file, the
+// folder flushed) by a worker thread after the save returns, so the frame
+// never waits for the disk. Whatever reads, renames or removes save files
+// calls settleSaves first; loadGame and the saves do it themselves. It also
+// reports the finishing steps that failed. reportFinishedSaves only reports
+// (the frame loop calls it).
+void settleSaves(Engine& e);
+void reportFinishedSaves(Engine& e);
+
 // Writes the persistent data; for slot 1-100 also the slot file. Does
 // nothing for a slot while play_mode (S1) is not 1 (a recollection replay).
 // True = a file could not be written: the previous file stays whole, the
-// reason is reported on stderr and in the script reports.
+// reason is reported on stderr and in the script reports. (A failure while
+// finishing on the disk, rare once the bytes are written, is reported when
+// it happens.)
 bool saveGame(Engine& e, int slot);
 
 // Reads the persistent data; for slot 1-100 whose file exists also restores

@@ -6,6 +6,9 @@
 
 #include "platform/cp932.h"
 #include "platform/headless/headless_platform.h"
+#include "screens/display_modes.h"
+#include "script/interpreter/interpreter.h"
+#include "script/interpreter/system_variables.h"
 #include "script_run/script_test_util.h"
 
 namespace velm {
@@ -133,6 +136,26 @@ TEST(HeadlessWeb, AddressesAreRecordedAndRefusalsReported) {
   EXPECT_TRUE(t.reported("WEB mailto:someone@example.org: opened"));
   EXPECT_TRUE(t.reported("WEB -x: refused"));
   EXPECT_TRUE(t.reported("WEB file:: refused"));
+}
+
+// A browser would open behind a picture covering the screen, so an address
+// that is opened brings the game back to its window first; a refused one
+// leaves the display as it is.
+TEST(HeadlessWeb, OpenedAddressGoesBackToTheWindowFirst) {
+  struct Case {
+    const char* script;
+    int want_mode;
+  } cases[] = {
+      {"@WEB mailto:someone@example.org\n@STOP\n", kScreenWindowed},
+      {"@WEB file:///etc/passwd\n@STOP\n", kScreenDesktopFit},
+  };
+  for (const auto& c : cases) {
+    ScriptRun t("web-mode");
+    ASSERT_TRUE(t.start(c.script));
+    ASSERT_EQ(setScreenMode(t.run.e(), kScreenDesktopFit), 0);
+    t.run.runFrames(8);
+    EXPECT_EQ(settingValue(t.run.e(), kSettingScreenMode), c.want_mode) << c.script;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "savedata/save_flusher.h"
+
 namespace velm {
 namespace {
 
@@ -105,6 +107,62 @@ TEST_F(DurableFile, CopyKeepsADamagedFileAside) {
   ASSERT_FALSE(copyFileDurably(path("save00.sav"), path("save00.sav.damaged")).failed);
   EXPECT_EQ(contents(path("save00.sav.damaged")), "damaged");
   EXPECT_TRUE(copyFileDurably(path("none.sav"), path("x")).failed);
+}
+
+// Saves finished on the worker: a batch runs its steps in order, the first
+// failing step ends it and discards what it staged after that step (the
+// target keeps its old contents), and later batches still run.
+TEST_F(DurableFile, FlusherRunsBatchesInOrderAndStopsABatchAtItsFirstFailure) {
+  ASSERT_FALSE(writeFileDurably(path("a"), bytes("old a")).failed);
+  ASSERT_FALSE(writeFileDurably(path("c"), bytes("old c")).failed);
+  SaveFlusher flusher;
+  StagedFile new_a, new_c, new_d;
+  ASSERT_FALSE(stageFile(path("a"), bytes("new a"), new_a).failed);
+  ASSERT_FALSE(stageFile(path("c"), bytes("new c"), new_c).failed);
+  ASSERT_FALSE(stageFile(path("d"), bytes("new d"), new_d).failed);
+  EXPECT_EQ(contents(path("a")), "old a") << "staging leaves the target alone";
+
+  std::vector<FlushStep> ring;
+  ring.push_back(FlushStep::rename(path("a"), path("b")));
+  ring.push_back(FlushStep::syncFolder(path("a")));
+  ring.push_back(FlushStep::commit(std::move(new_a)));
+  flusher.submit(std::move(ring));
+  std::vector<FlushStep> broken;
+  broken.push_back(FlushStep::rename(path("missing"), path("x")));
+  broken.push_back(FlushStep::commit(std::move(new_c)));
+  flusher.submit(std::move(broken));
+  std::vector<FlushStep> later;
+  later.push_back(FlushStep::commit(std::move(new_d)));
+  flusher.submit(std::move(later));
+  flusher.waitIdle();
+
+  EXPECT_EQ(contents(path("b")), "old a");
+  EXPECT_EQ(contents(path("a")), "new a");
+  EXPECT_EQ(contents(path("c")), "old c") << "a batch stops at its failed step";
+  EXPECT_EQ(contents(path("d")), "new d") << "the next batch still runs";
+  const std::vector<std::string> failures = flusher.takeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("missing"), std::string::npos) << failures[0];
+  EXPECT_TRUE(flusher.takeFailures().empty());
+  EXPECT_EQ(entries(), 4u) << "no temporary file is left";
+}
+
+TEST_F(DurableFile, FlusherFinishesWhatWasSubmittedBeforeItGoes) {
+  {
+    SaveFlusher flusher;
+    for (int i = 0; i < 20; ++i) {
+      StagedFile f;
+      const std::string text = "save " + std::to_string(i);
+      ASSERT_FALSE(stageFile(path("s" + std::to_string(i)), bytes(text), f).failed);
+      std::vector<FlushStep> batch;
+      batch.push_back(FlushStep::commit(std::move(f)));
+      batch.push_back(FlushStep::syncFolder(path("s")));
+      flusher.submit(std::move(batch));
+    }
+  }
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(contents(path("s" + std::to_string(i))), "save " + std::to_string(i));
+  EXPECT_EQ(entries(), 20u);
 }
 
 }  // namespace

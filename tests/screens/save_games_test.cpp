@@ -106,6 +106,7 @@ TEST(SaveRings, RotateAsTheSlotsSay) {
     for (int j = 0; j < c.present; ++j)
       writeMarker(slotPath(e, first + j), "old " + std::to_string(first + j));
     ASSERT_FALSE(c.quick ? quickSave(e) : autoSave(e)) << c.what;
+    settleSaves(e);
     // The new save in the first slot, a whole slot file.
     const std::optional<Bytes> saved = readFile(slotPath(e, first));
     ASSERT_TRUE(saved) << c.what;
@@ -131,12 +132,14 @@ TEST(SaveGames, PlayModeTwoWritesNoSlotButSlotZeroStillSaves) {
   EXPECT_FALSE(saveGame(e, 5));
   EXPECT_FALSE(quickSave(e));
   EXPECT_FALSE(autoSave(e));
+  settleSaves(e);
   EXPECT_FALSE(fileExists(persistentDataPath(e)));
   EXPECT_FALSE(fileExists(slotPath(e, 5)));
   EXPECT_FALSE(fileExists(slotPath(e, 82)));
   EXPECT_FALSE(fileExists(slotPath(e, 91)));
   EXPECT_EQ(contents(slotPath(e, 81)), "old 81");
   EXPECT_FALSE(saveGame(e, 0));
+  settleSaves(e);
   EXPECT_TRUE(fileExists(persistentDataPath(e)));
 }
 
@@ -164,6 +167,7 @@ TEST(SaveGames, PersistentDataFirstRunMergeAndDamage) {
 
   // A wrong checksum: bits and G cleared (to zero, not to the defaults), the
   // damaged file kept beside it; the next save writes a good file again.
+  settleSaves(e);
   Bytes file = *readFile(persistentDataPath(e));
   file[68225 + 70 * 4] ^= 0x40;
   ASSERT_FALSE(writeFileAtomic(persistentDataPath(e), file));
@@ -174,6 +178,7 @@ TEST(SaveGames, PersistentDataFirstRunMergeAndDamage) {
   EXPECT_EQ(e.vars.e[2], 0);
   EXPECT_EQ(readFile(persistentDataPath(e) + ".damaged"), file);
   ASSERT_FALSE(saveGame(e, 0));
+  settleSaves(e);
   PersistentData back;
   EXPECT_TRUE(readPersistentData(*readFile(persistentDataPath(e)), back).checksum_ok);
   EXPECT_EQ(back.e_bits[2], 0x10) << "bits on disk stay set";
@@ -184,6 +189,7 @@ TEST(SaveGames, AFailedWriteKeepsTheOldSaveAndSaysSo) {
   Engine& e = g.e();
   ASSERT_FALSE(saveGame(e, 7));
   ASSERT_FALSE(quickSave(e));
+  settleSaves(e);
   const std::string slot7 = contents(slotPath(e, 7));
   const std::string slot81 = contents(slotPath(e, 81));
   // The disk "fills up" past 70000 bytes a file: the persistent data
@@ -198,6 +204,7 @@ TEST(SaveGames, AFailedWriteKeepsTheOldSaveAndSaysSo) {
   const bool failed = saveGame(e, 7);
   const std::string error = e.save.last_error;
   const bool quick_failed = quickSave(e);
+  settleSaves(e);
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(failed);
@@ -550,6 +557,7 @@ TEST(SaveGames, DamagedSlotsLoadWhatTheyHold) {
   Engine& e = g.e();
   ASSERT_TRUE(g.until([&] { return e.state.wait_kind == 1 && e.vars.v[5] == 7; }));
   ASSERT_FALSE(saveGame(e, 20));
+  settleSaves(e);
   const Bytes good = *readFile(slotPath(e, 20));
   std::mt19937 rng(9);
   Bytes noise(good.size());

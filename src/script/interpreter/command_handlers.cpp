@@ -438,7 +438,6 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       makeMask(e, r.u8());
       return CommandResult::kContinue;
     case Opcode::kWeb: {
-      if (e.vars.g[kSettingScreenMode] != 0) setScreenMode(e, 0);
       std::string address = r.string(strings);
       if (!address.empty()) openWebAddress(e, address);
       return CommandResult::kYield;
