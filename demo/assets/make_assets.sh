@@ -248,6 +248,8 @@ convert -size 400x40 xc:none -fill '#182450e0' -stroke '#a8b8ff' -strokewidth 2 
 convert -size 400x40 xc:none -fill '#4a60b0f0' -stroke '#fff070' -strokewidth 3 \
   -draw "roundrectangle 1,1 398,38 14,14" "PNG32:$PIC/sys_sel2.png"
 
+. "$(dirname "$0")/panel.sh"
+
 # ---------------------------------------------------------------------------
 # Voices: espeak-ng reads kana (it does not read kanji), so each voice has
 # its reading here. Name, voice variant, reading.
