@@ -65,7 +65,7 @@ void drawLayer(PixelView target, int x, int y, const std::optional<Image>& image
 // Finishing the name entry: names_changed and S6 say whether the name
 // differs from the default.
 void finishName(Engine& e) {
-  const int changed = e.config.names[0] != e.config.default_names[0] ? 1 : 0;
+  const int changed = e.interp.name_strings[0] != e.config.default_names[0] ? 1 : 0;
   e.state.names_changed = changed;
   e.vars.s[kNamesChanged] = changed;
   closePanel(e);
@@ -80,7 +80,10 @@ void confirmName(Engine& e) {
     e.platform.takeCommittedText();
     return;
   }
+  // The story text reads the names the interpreter holds (saved with the
+  // slots); the configuration keeps the same name for the registry.
   e.config.names[0] = name;
+  e.interp.name_strings[0] = name;
   finishName(e);
 }
 
@@ -447,7 +450,10 @@ void nameEntryKey(Engine& e, int code) {
   if (code == kKeyReturn) {
     confirmName(e);
   } else if (code == kKeyEscape) {
-    if (e.config.names[0].empty()) e.config.names[0] = e.config.default_names[0];
+    if (e.interp.name_strings[0].empty()) {
+      e.config.names[0] = e.config.default_names[0];
+      e.interp.name_strings[0] = e.config.default_names[0];
+    }
     finishName(e);
   } else if (code == kKeyBack && !p.name_field.empty()) {
     // Removes the last character (two bytes when it is double-byte).

@@ -297,6 +297,7 @@ TEST(NameEntry, RefusalClearsTheFieldAndEmptyGivesTheDefault) {
   g.run.runFrames(6);
   EXPECT_EQ(e.state.dialog_open, 0);
   EXPECT_EQ(e.config.names[0], sjis("花子さん"));  // eight bytes at most
+  EXPECT_EQ(e.interp.name_strings[0], sjis("花子さん")) << "the name the story text shows";
   EXPECT_EQ(e.state.names_changed, 1);
   EXPECT_EQ(e.vars.s[kNamesChanged], 1);
   EXPECT_FALSE(g.run.platform.textInputActive());
@@ -306,6 +307,7 @@ TEST(NameEntry, RefusalClearsTheFieldAndEmptyGivesTheDefault) {
   nameEntryKey(e, kKeyReturn);
   EXPECT_EQ(e.state.dialog_open, 0);
   EXPECT_EQ(e.config.names[0], sjis("太郎"));
+  EXPECT_EQ(e.interp.name_strings[0], sjis("太郎"));
   EXPECT_EQ(e.state.names_changed, 0);
   EXPECT_EQ(e.vars.s[kNamesChanged], 0);
 }
