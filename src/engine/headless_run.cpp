@@ -88,6 +88,8 @@ std::string dumpStateJson(const Engine& e) {
   j.num("scene_state", s.scene_state);
   j.num("overlay_mode", s.overlay_mode);
   j.num("dialog_open", s.dialog_open);
+  j.num("popup_kind", e.panel.popup_kind);
+  j.num("popup_hover", e.panel.popup_hover);
   j.num("wait_kind", s.wait_kind);
   j.num("effect_wait", s.effect_wait);
   j.num("wait_ms", s.wait_ms);

@@ -52,6 +52,31 @@ double displayDpi(int index) {
   return 0;
 }
 
+bool windowManagerMissing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || SDL_strcasecmp(driver, "x11") != 0) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  // A window manager following the desktop conventions names its check
+  // window in this property of the root window.
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+  bool missing = true;
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        type != None && items > 0) {
+      missing = false;
+    }
+    if (data != nullptr) XFree(data);
+  }
+  XCloseDisplay(d);
+  return missing;
+}
+
 int pixelRatioFor(double dpi, int width, int height, int fixed_height, int usable_width,
                   int usable_height) {
   int ratio = dpi > 0 ? static_cast<int>(std::floor(dpi / 96.0 + 0.25)) : 1;

@@ -3,7 +3,7 @@
 // 1.0. A whole number, so the picture is scaled sharply; separate from the
 // engine's window scale, which keeps its own meaning and menu item.
 //
-// Operations: displayDpi, pixelRatioFor.
+// Operations: displayDpi, pixelRatioFor, windowManagerMissing.
 #pragma once
 
 namespace velm {
@@ -17,5 +17,9 @@ double displayDpi(int index);
 // (the picture part scaled, `fixed_height` not) fits the usable area.
 int pixelRatioFor(double dpi, int width, int height, int fixed_height, int usable_width,
                   int usable_height);
+
+// True when the video driver is X11 and no window manager has announced
+// itself on the root window: full-screen requests then go unanswered.
+bool windowManagerMissing();
 
 }  // namespace velm

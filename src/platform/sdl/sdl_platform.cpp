@@ -339,6 +339,12 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     switch (kind) {
       case DisplayKind::Windowed:
         if (SDL_SetWindowFullscreen(window_, 0) != 0) return true;
+        if (desktop_by_hand_) {
+          SDL_SetWindowBordered(window_, SDL_TRUE);
+          SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex()),
+                                SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex()));
+          desktop_by_hand_ = false;
+        }
         break;
       case DisplayKind::FullScreen: {
         const auto modes = displayModes();
@@ -363,6 +369,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
           restoreDisplay();
           return true;
         }
+        coverDisplayIfNotCovered();
         break;
     }
     display_kind_ = kind;
@@ -509,6 +516,22 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   Placement placement(int ww, int wh) const {
     const double scale = stripShown() ? shownScale() : scaleForWindow(area(), ww, wh);
     return placePicture(area(), ww, wh, scale);
+  }
+
+  // A full-screen request on X11 is carried out by the window manager; with
+  // none running (a kiosk, a bare X server) the window would keep its size
+  // and show a corner of the stretched picture. Then the window is made
+  // borderless and laid over the display by hand, which the X server does
+  // at once.
+  void coverDisplayIfNotCovered() {
+    if (!windowManagerMissing()) return;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(displayIndex(), &bounds) != 0) return;
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    desktop_by_hand_ = true;
   }
 
   // Back to a plain window after a switch the display refused.
@@ -1130,6 +1153,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   std::vector<std::string> dropped_;
 
   DisplayKind display_kind_ = DisplayKind::Windowed;
+  bool desktop_by_hand_ = false;  // the desktop stretch without a window manager
   bool text_input_ = false;
   PictureRect text_area_;
   std::string committed_;  // CP932
