@@ -24,7 +24,7 @@ if [ $# -ge 3 ]; then EXTRA=$(cd "$3" && pwd); fi
 # 1. Assets, cached by the generator's checksum; a lock keeps two builds
 # running at once (parallel tests) from making them together.
 ASSETS="$BUILD/demo-assets"
-SUM=$(sha256sum "$DEMO/assets/make_assets.sh" | cut -d' ' -f1)
+SUM=$(cat "$DEMO"/assets/*.sh | sha256sum | cut -d" " -f1)
 (
   flock 9
   if [ "$(cat "$ASSETS/.stamp" 2>/dev/null || true)" != "$SUM" ]; then
