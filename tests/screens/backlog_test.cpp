@@ -13,6 +13,7 @@
 #include "engine/frame_loop.h"
 #include "engine/input.h"
 #include "fixture_game.h"
+#include "graphics/compose.h"
 #include "graphics/layers.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -291,6 +292,13 @@ struct Game {
     e().state.wheel_delta = delta;
     wheelAction(e());
   }
+  // A pixel of the composed picture.
+  std::uint32_t screenAt(int x, int y) {
+    const FrameBuffer& b = run.platform.backBuffer();
+    std::uint32_t p = 0;
+    std::memcpy(&p, b.pixels.data() + (static_cast<std::size_t>(y) * b.width + x) * 4, 4);
+    return p;
+  }
   // Frames of the voice sounding now (0 with none).
   std::size_t voiceFrames() {
     const SoundState& s = e().sound.channels;
@@ -387,6 +395,24 @@ TEST(BacklogEngine, ListScrollsAndReplaysVoicesFromHeaderRows) {
   EXPECT_EQ(v.hover, kBacklogHoverVoice);
   EXPECT_EQ(g.voiceFrames(), 22050u);
   EXPECT_EQ(e.state.overlay_mode, kOverlayBacklogList);
+
+  // The picture: base, bar parts at their places, the thumb at its offset,
+  // the hovered voice button lit.
+  composeFrame(e);
+  const struct {
+    const char* what;
+    int x, y;
+    std::uint32_t pixel;
+  } pixels[] = {
+      {"base", 300, 20, 0xFF101010},
+      {"up arrow", 602, 42, 0xFF505050},
+      {"down arrow", 602, 272, 0xFF505050},
+      {"bar between arrow and thumb", 618, 80, 0xFF303030},
+      {"thumb", 603, 40 + 20 + 125 + 2, 0xFFA0A0A0},
+      {"lit voice button of row 0", 12, 42, 0xFF40F040},
+      {"no voice button on row 1", 12, 72, 0xFF101010},
+  };
+  for (const auto& p : pixels) EXPECT_EQ(g.screenAt(p.x, p.y), p.pixel) << p.what;
 
   // Holding the left button on the up arrow scrolls back one row a frame,
   // up to the first row; on the down arrow forward to the newest.
