@@ -145,6 +145,18 @@ std::string dumpStateJson(const Engine& e) {
     jsonString(j.out, cp932ToUtf8Lossy(in.object_picture_names[i]));
   }
   j.out += "]";
+  // The backlog: pages kept, and the list's position and visible voices.
+  j.num("backlog_pages", static_cast<int>(e.text.backlog.backlog_text.size()));
+  j.num("backlog_back", e.backlog_view.back);
+  j.num("backlog_first", e.backlog_view.first);
+  j.key("backlog_voices");
+  j.out += "[";
+  for (std::size_t i = 0; i < e.backlog_view.voices.size(); ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, cp932ToUtf8Lossy(e.backlog_view.voices[i]));
+  }
+  j.out += "]";
+  j.str("shown_name", in.shown_name);
   j.array("V", e.vars.v);
   j.array("B", e.vars.b);
   j.array("D", e.vars.d);

@@ -221,17 +221,25 @@ HeaderBlock buildHeaderBlock(const SlotHeader& header) {
     pos += s.size() + 1;
   }
 
-  // Backlog entries while they fit. The entry that does not fit is not
-  // counted and ends the list; its bytes stay as far as they fall inside.
-  for (const BacklogEntry& e : header.backlog) {
-    for (const std::string* s : {&e.scene, &e.voice, &e.text}) {
+  // Backlog entries, oldest first. When they do not all fit, the oldest are
+  // left out rather than the newest, so that a loaded game keeps the pages
+  // read last; the entries kept are whole and end inside the block.
+  const auto entryBytes = [](const BacklogEntry& e) {
+    return storable(e.scene).size() + storable(e.voice).size() + storable(e.text).size() + 3;
+  };
+  std::size_t first = header.backlog.size();
+  std::size_t used = 0;
+  while (first > 0 && pos + used + entryBytes(header.backlog[first - 1]) <= kHeaderBlockSize) {
+    used += entryBytes(header.backlog[first - 1]);
+    --first;
+  }
+  for (std::size_t i = first; i < header.backlog.size(); ++i) {
+    for (const std::string* s :
+         {&header.backlog[i].scene, &header.backlog[i].voice, &header.backlog[i].text}) {
       const std::string_view v = storable(*s);
-      for (std::size_t i = 0; i < v.size() && pos + i < kHeaderBlockSize; ++i) {
-        block.bytes[pos + i] = static_cast<std::uint8_t>(v[i]);
-      }
+      std::copy(v.begin(), v.end(), block.bytes.begin() + static_cast<std::ptrdiff_t>(pos));
       pos += v.size() + 1;
     }
-    if (pos > kHeaderBlockSize) break;
     ++block.backlog_kept;
   }
   putElement(block.bytes.data(), static_cast<std::int16_t>(block.backlog_kept));

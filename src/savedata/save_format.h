@@ -168,7 +168,8 @@ inline std::size_t slotFileSize(int width, int height) {
 
 // The header block as written: items 1 to 14 always end inside the block
 // with their terminating zero (the longest strings are cut, at a character
-// boundary, until they fit); then backlog entries while they fit.
+// boundary, until they fit); then the newest backlog entries that fit, oldest
+// of them first.
 struct HeaderBlock {
   SaveBytes bytes;           // exactly kHeaderBlockSize
   int backlog_kept = 0;      // N stored at offset 0

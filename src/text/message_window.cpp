@@ -366,13 +366,15 @@ void pageBreak(Engine& e) {
     e.interp.name_state = 2;
   }
 
+  if (e.text.window.face_shown) removeFace(e);
+}
+
+void removeFace(Engine& e) {
   MessageWindow& w = e.text.window;
-  if (w.face_shown) {
-    setFace(e, "", 0);
-    w.face_shown = false;
-    page.indent = 0;
-    e.text.text_layout.line_columns = fullColumnsOfSetA(w);
-  }
+  setFace(e, "", 0);
+  w.face_shown = false;
+  e.text.page.indent = 0;
+  e.text.text_layout.line_columns = fullColumnsOfSetA(w);
 }
 
 void setSpeakerName(Engine& e, const std::string& name, int colour) {

@@ -59,6 +59,9 @@ void finishTyping(Engine& e);
 // Ends the page: moves it into the backlog and clears the window.
 void pageBreak(Engine& e);
 void setSpeakerName(Engine& e, const std::string& name, int state);
+// Takes the face away: the text starts at the left edge again and the rows
+// have the full width (both from layout set A).
+void removeFace(Engine& e);
 
 // Quick actions (QuickAction), buttons and hide/show requests.
 void quickAction(Engine& e, int action);

@@ -256,7 +256,7 @@ TEST(ScreenTable, EngineRowsHaveTheShapeTheRoutingNeeds) {
   const Case overlays[] = {
       {kOverlayWindowHidden, "hidden window", true, ScreenLayer::kOverScene, false, true, false,
        false},
-      {kOverlayBacklogList, "backlog list", true, ScreenLayer::kOverScene, true, true, true, false},
+      {kOverlayBacklogList, "backlog list", true, ScreenLayer::kOverScene, true, true, true, true},
       {kOverlayBacklogReplay, "backlog replay", true, ScreenLayer::kInWindow, false, true, false,
        false},
       {kOverlayConfig, "configuration", true, ScreenLayer::kOverScene, true, true, false, false},

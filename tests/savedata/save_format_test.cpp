@@ -304,32 +304,40 @@ TEST(SlotHeaderBlock, OverLongPageTextIsCutSoItemsOneToFourteenFit) {
   }
 }
 
-TEST(SlotHeaderBlock, BacklogEntriesAreKeptWhileTheyFit) {
+TEST(SlotHeaderBlock, TheNewestBacklogEntriesAreKeptWhenNotAllFit) {
   auto slot = sampleSlot(1, 1);
   slot->header.backlog.clear();
   const std::size_t fixed_end = endOfFixedItems(buildHeaderBlock(slot->header).bytes);
-  // Each entry takes "s\0" "v\0" + text + "\0". Make the second entry end
-  // exactly at the last byte of the block (kept) or one past it (not kept).
-  const std::size_t first_text = 100;
-  const std::size_t first_end = fixed_end + 4 + first_text + 1;
-  const std::size_t exact_text = 32768 - first_end - 5;
-  struct Case {
-    std::size_t second_text;
-    int kept;
+  // Each entry takes "s\0" "v\0" + text + "\0". The newest entry takes 15
+  // bytes; the one before it ends exactly at the last byte of the block
+  // (both kept) or one past it (only the newest kept). The oldest never fits.
+  const std::size_t newest = 4 + 10 + 1;
+  const std::size_t exact_text = 32768 - fixed_end - newest - 5;
+  const struct {
+    std::size_t middle_text;
+    std::vector<char> kept;  // the letters of the texts kept, oldest first
+  } cases[] = {
+      {exact_text, {'b', 'c'}},
+      {exact_text + 1, {'c'}},
+      {10, {'a', 'b', 'c'}},  // all fit: all kept
   };
-  for (const Case& c : {Case{exact_text, 2}, Case{exact_text + 1, 1}}) {
-    slot->header.backlog = {{"s", "v", std::string(first_text, 'a')},
-                            {"s", "v", std::string(c.second_text, 'b')},
-                            {"s", "v", "never"}};
+  for (const auto& c : cases) {
+    slot->header.backlog = {{"s", "v", std::string(100, 'a')},
+                            {"s", "v", std::string(c.middle_text, 'b')},
+                            {"s", "v", std::string(10, 'c')}};
+    const bool all_fit = c.kept.size() == 3;
+    if (!all_fit) slot->header.backlog[0].text = std::string(200, 'a');
     const HeaderBlock block = buildHeaderBlock(slot->header);
-    EXPECT_EQ(block.backlog_kept, c.kept) << c.second_text;
-    EXPECT_EQ(block.bytes[0], c.kept);
-    // The entry that does not fit leaves its bytes inside the block.
-    EXPECT_EQ(block.bytes[32766], 'b');
+    EXPECT_EQ(block.backlog_kept, static_cast<int>(c.kept.size())) << c.middle_text;
+    EXPECT_EQ(block.bytes[0], c.kept.size());
     SlotFile back;
     readSlotFile(writeSlotFile(*slot), 1, 1, back);
-    ASSERT_EQ(back.header.backlog.size(), std::size_t(c.kept));
-    EXPECT_EQ(back.header.backlog[0].text, std::string(first_text, 'a'));
+    ASSERT_EQ(back.header.backlog.size(), c.kept.size()) << c.middle_text;
+    for (std::size_t i = 0; i < c.kept.size(); ++i) {
+      ASSERT_FALSE(back.header.backlog[i].text.empty());
+      EXPECT_EQ(back.header.backlog[i].text.front(), c.kept[i]) << c.middle_text << " " << i;
+      EXPECT_EQ(back.header.backlog[i].scene, "s");
+    }
   }
 }
 
