@@ -178,36 +178,32 @@ void drawPanel(Engine& e, PixelView target) {
   const EngineState& s = e.state;
   const int kind = s.dialog_open;
   const PanelGeometry& g = p.geometry;
-  const int ox = s.view_offset_x;
-  const int oy = s.view_offset_y;
+  // The target is the picture area: positions are picture coordinates.
   if (kind == kDialogSavedNotice) {
-    drawLayer(target, ox + g.x, oy + g.y, p.pictures[kPanelBack], p.notice_alpha);
-    drawLayer(target, ox + g.x, oy + g.y, p.text_layer, p.notice_alpha);
+    drawLayer(target, g.x, g.y, p.pictures[kPanelBack], p.notice_alpha);
+    drawLayer(target, g.x, g.y, p.text_layer, p.notice_alpha);
     return;
   }
-  drawLayer(target, ox + g.x, oy + g.y, p.pictures[kPanelBack], 255);
-  drawLayer(target, ox + g.x, oy + g.y, p.text_layer, 255);
+  drawLayer(target, g.x, g.y, p.pictures[kPanelBack], 255);
+  drawLayer(target, g.x, g.y, p.text_layer, 255);
   if (hasYesNo(kind)) {
-    drawLayer(target, ox + g.yes_x, oy + g.yes_y,
-              p.pictures[p.hover == 1 ? kPanelYes2 : kPanelYes1], 255);
-    drawLayer(target, ox + g.no_x, oy + g.no_y, p.pictures[p.hover == 2 ? kPanelNo2 : kPanelNo1],
-              255);
+    drawLayer(target, g.yes_x, g.yes_y, p.pictures[p.hover == 1 ? kPanelYes2 : kPanelYes1], 255);
+    drawLayer(target, g.no_x, g.no_y, p.pictures[p.hover == 2 ? kPanelNo2 : kPanelNo1], 255);
   } else {
-    drawLayer(target, ox + g.no_x, oy + g.no_y, p.pictures[p.hover == 2 ? kPanelOk2 : kPanelOk1],
-              255);
+    drawLayer(target, g.no_x, g.no_y, p.pictures[p.hover == 2 ? kPanelOk2 : kPanelOk1], 255);
   }
   if (kind != kDialogName) return;
   // The name field with its caret, and the composition in progress.
   TextImageView view{target.data, target.width, target.height, target.stride};
   const int cw = e.font_size;
-  const int fx = ox + g.field_x;
-  const int fy = oy + g.field_y;
+  const int fx = g.field_x;
+  const int fy = g.field_y;
   drawString(e.text.atlas, p.name_field, view, fx, fy, kOpaqueWhite, cw);
   const int caret_x = fx + static_cast<int>(p.name_field.size()) * cw / 2;
   fillRect(target, caret_x, fy, caret_x + 2, fy + cw, kOpaqueWhite);
   const Composition c = e.platform.composition();
   if (!c.text.empty()) {
-    drawString(e.text.atlas, c.text, view, ox + g.ime_x, oy + g.ime_y, kOpaqueWhite, cw);
+    drawString(e.text.atlas, c.text, view, g.ime_x, g.ime_y, kOpaqueWhite, cw);
   }
 }
 
@@ -350,8 +346,10 @@ Routed popupClick(Engine& e, int& buttons) {
 void drawPopup(Engine& e, PixelView target) {
   const PanelState& p = e.panel;
   if (p.popup_kind == kPopupNone || !p.popup_image) return;
-  const int x = e.state.view_offset_x + (p.popup_kind == kPopupContextMenu ? p.popup_x : 0);
-  const int y = p.popup_kind == kPopupContextMenu ? e.state.view_offset_y + p.popup_y : 0;
+  // The target is the picture area, so the menu sits at its picture position
+  // and the bar at the picture's top edge, whatever the view's offsets.
+  const int x = p.popup_kind == kPopupContextMenu ? p.popup_x : 0;
+  const int y = p.popup_kind == kPopupContextMenu ? p.popup_y : 0;
   drawPicture(target, x, y, *p.popup_image, 255, false);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/system_texts.h"
 #include "fixture_game.h"
 #include "platform/cp932.h"
+#include "screens/display_modes.h"
 #include "script/interpreter/system_variables.h"
 
 namespace velm {
@@ -433,6 +434,35 @@ TEST(Popups, RightClickMenuStaysInsideAndRunsItsAction) {
   g.clickAt(100, 100, kButtonRight);
   EXPECT_EQ(e.panel.popup_kind, kPopupNone);
   EXPECT_EQ(e.state.overlay_mode, kOverlayWindowHidden);
+}
+
+// Over the picture stretched across a wide desktop the picture is offset in
+// the back buffer; the panel and the menu are drawn where the pointer finds
+// them, at their picture positions inside it, not offset a second time.
+TEST(Popups, PanelAndMenuSitOnThePictureWhenItIsOffset) {
+  Game g("panel_offset");
+  Engine& e = g.e();
+  ASSERT_EQ(setScreenMode(e, 3), 0);
+  const int ox = e.state.view_offset_x;
+  ASSERT_GT(ox, 0) << "the default desktop is wider than the picture's proportions";
+  const FrameBuffer& back = g.run.platform.backBuffer();
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &back.pixels[(static_cast<std::size_t>(y) * back.width + x) * 4];
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+  };
+  showPanel(e, kAskEndGame, kDialogEndGame);
+  g.run.runFrames(1);
+  const PanelGeometry& pg = e.panel.geometry;
+  EXPECT_EQ(pixel(ox + pg.x + 4, e.state.view_offset_y + pg.y + 4), 0x202040u);
+  EXPECT_EQ(pixel(ox + pg.yes_x + 4, e.state.view_offset_y + pg.yes_y + 4), 0x808080u);
+  closePanel(e);
+
+  e.state.cursor_y = 200;  // the pointer well below the menu bar's strip
+  g.clickAt(100, 100, kButtonRight);
+  ASSERT_EQ(e.panel.popup_kind, kPopupContextMenu);
+  g.run.runFrames(1);
+  // Inside the menu, between its rows' labels: the menu's grey.
+  EXPECT_EQ(pixel(ox + 100 + 76, e.state.view_offset_y + 100 + 2), 0xC0C0C0u);
 }
 
 // ---------------------------------------------------------------- commands
