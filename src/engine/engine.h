@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "screens/save_data.h"
+#include "screens/save_screen.h"
 #include "screens/screen_ops.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
@@ -54,6 +55,7 @@ struct Engine {
   TextState text;
   SaveDataState save;
   PanelState panel;
+  SaveScreenState save_screen;
   SmallGlyphCache small_glyphs;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();
