@@ -7,9 +7,11 @@
 // hovered slot's preview on every frame).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "archive/picture_codec.h"
 #include "engine/input.h"
 #include "fixture_game.h"
 #include "savedata/slot_files.h"
@@ -21,6 +23,16 @@ namespace {
 
 constexpr int kThumbW = 160;
 constexpr int kThumbH = 120;
+
+Bytes solidPicture(int w, int h, std::uint32_t pixel) {
+  Picture p;
+  p.width = w;
+  p.height = h;
+  p.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  for (int i = 0; i < w * h; ++i) std::memcpy(p.pixels.data() + 4 * i, &pixel, 4);
+  std::string error;
+  return encodePicture(p, error).value_or(Bytes{});
+}
 
 // A started game with 100 occupied slots; nullptr when it failed.
 std::unique_ptr<EngineRun> gameWithFullSlots(const char* name) {
@@ -44,6 +56,11 @@ std::unique_ptr<EngineRun> gameWithFullSlots(const char* name) {
   l.save_thumb_h = kThumbH;
   l.save_thumb_x = 470;
   l.save_thumb_y = 350;
+  // The screen's pictures: full-size base and lit pictures, slot frames.
+  game.pictures["sys_ld1"] = solidPicture(640, 480, 0xFF102030);
+  game.pictures["sys_ld2"] = solidPicture(640, 480, 0xFF405060);
+  game.pictures["sys_sv3"] = solidPicture(280, 60, 0xE0B8C4EC);
+  game.pictures["sys_sv4"] = solidPicture(280, 60, 0xF0F4E4A8);
   game.scripts["_start"] = "!V5=7\n>花子\n一ページ目。\n二ページ目。\n@STOP\n";
   std::string error;
   auto run = std::make_unique<EngineRun>();
