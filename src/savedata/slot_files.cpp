@@ -24,6 +24,13 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// Only regular files are slots: anything else under a slot's name is never
+// moved or swapped.
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Reads up to `size` bytes at `offset`; the bytes read, nullopt when the
 // file cannot be opened or read.
 std::optional<SaveBytes> readAt(const std::string& path, std::uint64_t offset, std::size_t size) {
@@ -138,13 +145,18 @@ FileResult copySlotFile(const std::string& folder, int from, int to) {
 FileResult moveSlotFile(const std::string& folder, int from, int to, SwapMethod method) {
   if (from == to) return {};
   const std::string target = slotFilePath(folder, to);
-  if (exists(target)) return swapSlotFiles(folder, from, to, method);
+  if (regularFile(target)) return swapSlotFiles(folder, from, to, method);
+  if (exists(target)) return failure(target, EEXIST);
   if (FileResult r = renameNoReplace(slotFilePath(folder, from), target); r.failed) return r;
   return syncFolderOf(target);
 }
 
 FileResult swapSlotFiles(const std::string& folder, int a, int b, SwapMethod method, int renames) {
   if (a == b) return {};
+  for (const int slot : {a, b}) {
+    const std::string path = slotFilePath(folder, slot);
+    if (!regularFile(path)) return failure(path, exists(path) ? EEXIST : ENOENT);
+  }
   if (method == SwapMethod::kExchange) {
     const std::string pa = slotFilePath(folder, a);
     const std::string pb = slotFilePath(folder, b);

@@ -63,7 +63,8 @@ enum class SwapMethod {
 };
 
 // Moves slot `from` to slot `to`: a rename onto an empty slot, a swap with
-// an occupied one. Moving a slot onto itself changes nothing.
+// an occupied one. Moving a slot onto itself changes nothing. Only regular
+// files are moved: something else under the target's name is refused.
 FileResult moveSlotFile(const std::string& folder, int from, int to,
                         SwapMethod method = SwapMethod::kExchange);
 

@@ -342,6 +342,34 @@ TEST(SaveScreen, DeleteAsksAndTheRightClickCancelsOrCloses) {
   EXPECT_EQ(e.state.overlay_mode, kOverlayNone);
 }
 
+TEST(SaveScreen, AFailedSlotOperationIsReportedAndLosesNothing) {
+  // A folder where a slot file should be stands in for a disk that refuses
+  // the change (the tests may run as root, for whom modes do not count).
+  struct Case {
+    const char* what;
+    int action;  // the command clicked before the slots
+    int target;
+  };
+  for (const Case& c : {Case{"delete", kSaveItemDelete, 5}, Case{"copy", kSaveItemCopy, 6},
+                        Case{"move", kSaveItemMove, 6}}) {
+    Game g(std::string("ss_fail_") + c.what);
+    Engine& e = g.e();
+    g.put(1, "kept");
+    fs::create_directories(g.slotFile(c.target) + "/inside");
+    g.open(1);
+    g.clickCommand(c.action);
+    if (c.action != kSaveItemDelete) g.clickSlot(1);
+    g.clickSlot(c.target);
+    if (e.state.dialog_open == kDialogDelete) g.answerYes();
+    EXPECT_EQ(e.state.dialog_open, kDialogNoSavePage) << c.what;
+    EXPECT_NE(e.reports.back().find("slot not"), std::string::npos) << c.what;
+    EXPECT_EQ(g.contents(1), "kept") << c.what;
+    EXPECT_TRUE(e.save.slot_exists[1]) << c.what;
+    EXPECT_FALSE(e.save.slot_exists[static_cast<std::size_t>(c.target)]) << c.what;
+    EXPECT_TRUE(fs::is_directory(g.slotFile(c.target) + "/inside")) << c.what;
+  }
+}
+
 TEST(SaveScreen, EachModeRemembersItsPage) {
   Game g("ss_pages");
   Engine& e = g.e();
