@@ -23,6 +23,7 @@
 #include "screens/save_data.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/system_variables.h"
+#include "text/message_window.h"
 
 namespace velm {
 namespace {
@@ -108,15 +109,25 @@ FixtureGame screenGame() {
 struct Game {
   std::string dir;
   EngineRun run;
-  explicit Game(const std::string& name) {
+  explicit Game(const std::string& name, const FixtureGame& fixture = screenGame()) {
     dir = makeTestDir(name);
     std::string error;
-    EXPECT_FALSE(buildFixtureGame(screenGame(), dir, error)) << error;
+    EXPECT_FALSE(buildFixtureGame(fixture, dir, error)) << error;
     EXPECT_TRUE(run.start(dir, ""));
     run.e().vars.s[kPlayMode] = kPlayStory;
     run.runFrames(2);
   }
   Engine& e() { return run.e(); }
+  // Runs frames, clicking the story on, until the condition holds.
+  template <class F>
+  bool until(F done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      if (e().state.wait_kind != 0) clickAt(600, 300);
+      if (run.runFrames(1) != 1) return false;
+    }
+    return done();
+  }
   // Opens the screen and lets its opening transition end.
   void open(int mode) {
     openSaveScreen(e(), mode);
@@ -211,6 +222,34 @@ TEST(SaveScreen, OpeningFollowsTheSaveControl) {
     openSaveScreen(g.e(), c.mode);
     EXPECT_EQ(g.e().state.overlay_mode == kOverlaySaveLoad, c.opens) << c.mode << " " << c.s0;
   }
+}
+
+TEST(SaveScreen, TheMessageWindowsActionsAndTheLoadCommandOpenIt) {
+  struct Case {
+    int action, s0;
+    int overlay, mode;
+  };
+  // Action 7 saves only with S0 = 0; action 8 loads while S0 is 0 or 1.
+  const Case cases[] = {
+      {kActionSaveScreen, 0, kOverlaySaveLoad, 1},
+      {kActionSaveScreen, 1, kOverlayNone, 0},
+      {kActionLoadScreen, 1, kOverlaySaveLoad, 0},
+      {kActionLoadScreen, 2, kOverlayNone, 0},
+  };
+  for (const Case& c : cases) {
+    Game g("ss_action_" + std::to_string(c.action) + "_" + std::to_string(c.s0));
+    g.e().vars.s[kSaveControl] = c.s0;
+    quickAction(g.e(), c.action);
+    EXPECT_EQ(g.e().state.overlay_mode, c.overlay) << c.action << " " << c.s0;
+    if (c.overlay != kOverlayNone) {
+      EXPECT_EQ(g.e().save_screen.mode, c.mode) << c.action;
+    }
+  }
+  FixtureGame game = screenGame();
+  game.scripts["_start"] = "一ページ目。\n@LOAD\n二ページ目。\n@STOP\n";
+  Game g("ss_load_command", game);
+  ASSERT_TRUE(g.until([&] { return g.e().state.overlay_mode == kOverlaySaveLoad; }, 300));
+  EXPECT_EQ(g.e().save_screen.mode, 0);
 }
 
 TEST(SaveScreen, SavingAsksBeforeOverwritingAndRefusesTheRingPages) {
