@@ -249,7 +249,7 @@ convert -size 400x40 xc:none -fill '#4a60b0f0' -stroke '#fff070' -strokewidth 3 
   -draw "roundrectangle 1,1 398,38 14,14" "PNG32:$PIC/sys_sel2.png"
 sh "$(dirname "$0")/backlog.sh" "$PIC" "$GOTHIC"
 
-. "$(dirname "$0")/panel.sh"
+sh "$(dirname "$0")/save_screen.sh" "$PIC" "$GOTHIC"
 
 # ---------------------------------------------------------------------------
 # Voices: espeak-ng reads kana (it does not read kanji), so each voice has

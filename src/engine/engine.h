@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "screens/backlog.h"
 #include "screens/save_data.h"
+#include "screens/save_screen.h"
 #include "screens/screen_ops.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
@@ -56,6 +57,7 @@ struct Engine {
   SaveDataState save;
   PanelState panel;
   BacklogView backlog_view;
+  SaveScreenState save_screen;
   SmallGlyphCache small_glyphs;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();

@@ -39,12 +39,6 @@ constexpr int kMenuH = 122;
 constexpr int kBarH = 24;
 constexpr int kBarCell = 120;
 
-// The operations of the save/load screen that a yes confirms (overwrite,
-// delete, load, copy onto a slot). That screen keeps the slot the question
-// was about; until it offers these operations, a yes there closes the panel
-// and changes nothing.
-void runConfirmedSaveAction(Engine&, int) {}
-
 bool inside(int x, int y, int rx, int ry, int w, int h) {
   return x >= rx && x < rx + w && y >= ry && y < ry + h;
 }
@@ -138,8 +132,9 @@ Routed panelClick(Engine& e, int& buttons) {
       case kDialogDelete:
       case kDialogLoad:
       case kDialogCopyOver:
-        runConfirmedSaveAction(e, kind);
+        // Closed first: the action may open a notice of its own.
         closePanel(e);
+        runConfirmedSaveAction(e, kind);
         break;
       default:
         closePanel(e);

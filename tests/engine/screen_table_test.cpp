@@ -252,7 +252,8 @@ TEST(ScreenTable, EngineRowsHaveTheShapeTheRoutingNeeds) {
   };
   // Only the backlog list, configuration and save/load screens follow the
   // pointer; the hidden window, configuration and save/load refuse the
-  // wheel; the game's screen and the emergency picture let the story run.
+  // wheel; the game's screen and the emergency picture let the story run;
+  // the save/load screen draws its own pictures over the scene.
   const Case overlays[] = {
       {kOverlayWindowHidden, "hidden window", true, ScreenLayer::kOverScene, false, true, false,
        false},
@@ -260,7 +261,7 @@ TEST(ScreenTable, EngineRowsHaveTheShapeTheRoutingNeeds) {
       {kOverlayBacklogReplay, "backlog replay", true, ScreenLayer::kInWindow, false, true, false,
        false},
       {kOverlayConfig, "configuration", true, ScreenLayer::kOverScene, true, true, false, false},
-      {kOverlaySaveLoad, "save/load", true, ScreenLayer::kOverScene, true, true, false, false},
+      {kOverlaySaveLoad, "save/load", true, ScreenLayer::kOverScene, true, true, false, true},
       {kOverlayGameScreen, "game screen", false, ScreenLayer::kOverScene, false, false, false,
        true},
       {kOverlayEmergency, "emergency picture", false, ScreenLayer::kAlone, false, false, false,

@@ -1,0 +1,227 @@
+#include "savedata/slot_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace velm {
+
+namespace {
+
+constexpr std::size_t kLabelBlock = 256;
+
+FileResult failure(const std::string& path, int err) {
+  return {true, path + ": " + std::strerror(err)};
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Only regular files are slots: anything else under a slot's name is never
+// moved or swapped.
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads up to `size` bytes at `offset`; the bytes read, nullopt when the
+// file cannot be opened or read.
+std::optional<SaveBytes> readAt(const std::string& path, std::uint64_t offset, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  SaveBytes out(size);
+  std::size_t done = 0;
+  bool failed = false;
+  while (done < size) {
+    const ssize_t n =
+        ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;
+  out.resize(done);
+  return out;
+}
+
+// Renames without replacing an existing target where the system can.
+FileResult renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return failure(from, err);
+  if (exists(to)) return failure(to, EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return failure(from, errno);
+  return {};
+}
+
+FileResult swapThroughTemporary(const std::string& folder, int a, int b, int renames) {
+  const std::string pa = slotFilePath(folder, a);
+  const std::string pb = slotFilePath(folder, b);
+  const std::string tmp = swapTemporaryPath(folder);
+  const std::string note = swapNotePath(folder);
+  // A file left by an earlier swap is never replaced.
+  if (exists(tmp)) return failure(tmp, EEXIST);
+  const std::string text = std::to_string(a) + " " + std::to_string(b) + "\n";
+  if (FileResult r = writeFileDurably(
+          note, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      r.failed) {
+    return r;
+  }
+  if (renames < 1) return {};
+  if (FileResult r = renameDurably(pb, tmp); r.failed) {
+    removeDurably(note);
+    return r;
+  }
+  if (renames < 2) return {};
+  if (FileResult r = renameDurably(pa, pb); r.failed) {
+    // Puts b back; the note goes only once it is back.
+    if (!renameDurably(tmp, pb).failed) removeDurably(note);
+    return r;
+  }
+  if (renames < 3) return {};
+  // Left as it is on failure: the next opening finishes the swap.
+  if (FileResult r = renameDurably(tmp, pa); r.failed) return r;
+  return removeDurably(note);
+}
+
+}  // namespace
+
+std::string slotFileName(int slot) {
+  char name[32];
+  std::snprintf(name, sizeof name, "save%02d.sav", slot);
+  return name;
+}
+
+std::string slotFilePath(const std::string& folder, int slot) {
+  return folder + "/" + slotFileName(slot);
+}
+
+std::string swapTemporaryPath(const std::string& folder) { return folder + "/save%tmp.sav"; }
+std::string swapNotePath(const std::string& folder) { return folder + "/save%tmp.slots"; }
+
+SlotStamp slotFileStamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {true, static_cast<std::uint64_t>(st.st_size),
+          std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<std::string> readSlotLabel(const std::string& path) {
+  const std::optional<SaveBytes> head = readAt(path, 0, kLabelBlock);
+  if (!head) return std::nullopt;
+  std::string label;
+  for (std::size_t i = 2; i < head->size() && i < kLabelBlock && (*head)[i] != 0; ++i) {
+    label += static_cast<char>((*head)[i]);
+  }
+  return label;
+}
+
+std::optional<SaveBytes> readSlotPreview(const std::string& path, int width, int height) {
+  const std::size_t size =
+      width > 0 && height > 0 ? std::size_t(width) * std::size_t(height) * 4 : 0;
+  std::optional<SaveBytes> bytes = readAt(path, kHeaderBlockSize, size);
+  if (bytes) bytes->resize(size, 0);
+  return bytes;
+}
+
+FileResult deleteSlotFile(const std::string& folder, int slot) {
+  return removeDurably(slotFilePath(folder, slot));
+}
+
+FileResult copySlotFile(const std::string& folder, int from, int to) {
+  if (from == to) return {};
+  return copyFileDurably(slotFilePath(folder, from), slotFilePath(folder, to));
+}
+
+FileResult moveSlotFile(const std::string& folder, int from, int to, SwapMethod method) {
+  if (from == to) return {};
+  const std::string target = slotFilePath(folder, to);
+  if (regularFile(target)) return swapSlotFiles(folder, from, to, method);
+  if (exists(target)) return failure(target, EEXIST);
+  if (FileResult r = renameNoReplace(slotFilePath(folder, from), target); r.failed) return r;
+  return syncFolderOf(target);
+}
+
+FileResult swapSlotFiles(const std::string& folder, int a, int b, SwapMethod method, int renames) {
+  if (a == b) return {};
+  for (const int slot : {a, b}) {
+    const std::string path = slotFilePath(folder, slot);
+    if (!regularFile(path)) return failure(path, exists(path) ? EEXIST : ENOENT);
+  }
+  if (method == SwapMethod::kExchange) {
+    const std::string pa = slotFilePath(folder, a);
+    const std::string pb = slotFilePath(folder, b);
+    if (::renameat2(AT_FDCWD, pa.c_str(), AT_FDCWD, pb.c_str(), RENAME_EXCHANGE) == 0) {
+      return syncFolderOf(pa);
+    }
+    const int err = errno;
+    // Only a file system without the exchange goes the long way.
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return failure(pa, err);
+  }
+  return swapThroughTemporary(folder, a, b, renames);
+}
+
+SwapRecovery recoverInterruptedSwap(const std::string& folder, int slot_count) {
+  SwapRecovery out;
+  const std::string tmp = swapTemporaryPath(folder);
+  const std::string note = swapNotePath(folder);
+  if (!exists(tmp)) {
+    // A note without its file: the swap ended or never began.
+    if (exists(note)) removeDurably(note);
+    return out;
+  }
+  int a = 0;
+  int b = 0;
+  if (const std::optional<SaveBytes> text = readAt(note, 0, 64)) {
+    const std::string s(text->begin(), text->end());
+    if (std::sscanf(s.c_str(), "%d %d", &a, &b) != 2) a = b = 0;
+  }
+  const bool valid = a >= 1 && a <= slot_count && b >= 1 && b <= slot_count && a != b;
+  const bool has_a = valid && exists(slotFilePath(folder, a));
+  const bool has_b = valid && exists(slotFilePath(folder, b));
+  if (valid && has_a != has_b) {
+    const int slot = has_a ? b : a;
+    if (FileResult r = renameNoReplace(tmp, slotFilePath(folder, slot)); r.failed) {
+      out.outcome = SwapRecovery::Outcome::kFailed;
+      out.message = "an interrupted slot swap could not be finished: " + r.error;
+      return out;
+    }
+    syncFolderOf(tmp);
+    removeDurably(note);
+    out.outcome = SwapRecovery::Outcome::kRestored;
+    out.slot = slot;
+    out.message = "an interrupted slot swap was finished: " + slotFileName(slot) + " restored";
+    return out;
+  }
+  // Where it belongs cannot be told: kept aside under a name no swap uses.
+  for (int n = 1; n < 1000; ++n) {
+    const std::string kept = folder + "/save%tmp-kept-" + std::to_string(n) + ".sav";
+    if (exists(kept)) continue;
+    if (FileResult r = renameNoReplace(tmp, kept); r.failed) {
+      if (exists(kept)) continue;
+      out.outcome = SwapRecovery::Outcome::kFailed;
+      out.message = "a left-over slot swap file could not be kept: " + r.error;
+      return out;
+    }
+    syncFolderOf(kept);
+    removeDurably(note);
+    out.outcome = SwapRecovery::Outcome::kKept;
+    out.kept_as = kept;
+    out.message = "a left-over slot swap file whose slot is unknown was kept as " + kept;
+    return out;
+  }
+  out.outcome = SwapRecovery::Outcome::kFailed;
+  out.message = "a left-over slot swap file could not be kept: " + tmp;
+  return out;
+}
+
+}  // namespace velm
