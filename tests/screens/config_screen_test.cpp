@@ -417,12 +417,26 @@ TEST(ConfigScreen, FontChooserBoldSizeAndFace) {
 
   game.click(30, 150);
   ASSERT_TRUE(c.open);
-  const std::string chosen = c.fonts.back();
-  const int last = static_cast<int>(c.fonts.size()) - 1;
-  game.click(left + (last / 16) * 200 + 20, top + 32 + (last % 16) * 20 + 5);
+  // A gothic face: the fixture's message font is the mincho one.
+  const std::string gothic = *utf8ToCp932("ゴシック");
+  int pick = -1;
+  for (std::size_t i = 0; i < c.fonts.size() && pick < 0; ++i) {
+    if (c.fonts[i].find(gothic) != std::string::npos) pick = static_cast<int>(i);
+  }
+  ASSERT_GE(pick, 0) << "no gothic face installed";
+  const std::string chosen = c.fonts[static_cast<std::size_t>(pick)];
+  const AtlasBytes old_atlas = e.text.atlas.data;
+  game.click(left + (pick / 16) * 200 + 20, top + 32 + (pick % 16) * 20 + 5);
   EXPECT_FALSE(c.open);
   EXPECT_EQ(e.font_name, chosen);
-  EXPECT_FALSE(e.text.atlas.data.empty());
+  // The old atlas draws until the new one is finished, then gives way.
+  for (int i = 0; i < 600 && e.config_screen.pending_atlas.valid(); ++i) {
+    EXPECT_EQ(e.text.atlas.data, old_atlas);
+    game.run.runFrames(1);
+  }
+  EXPECT_FALSE(e.config_screen.pending_atlas.valid());
+  EXPECT_EQ(e.text.atlas.data.size(), old_atlas.size());
+  EXPECT_NE(e.text.atlas.data, old_atlas);
 }
 
 }  // namespace
