@@ -386,7 +386,8 @@ void closeConfigScreen(Engine& e, int revert) {
   }
   writeGameOptions(e);
   recomputeTypingSpeed(e);
-  saveGame(e, 0);
+  // An engine that never started has no save folder to write into.
+  if (!e.save_dir.empty()) saveGame(e, 0);
 }
 
 void configFrame(Engine& e) {
