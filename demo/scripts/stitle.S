@@ -7,6 +7,9 @@
 :MENU
 @SELECT
 {
+<設定
+	@CONFIG
+	@GO MENU
 <はじめから
 	@MUSIC -60
 	@CALL sub:NEWGAME

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "screens/backlog.h"
+#include "screens/config_screen.h"
 #include "screens/save_data.h"
 #include "screens/save_screen.h"
 #include "screens/screen_ops.h"
@@ -58,6 +59,7 @@ struct Engine {
   PanelState panel;
   BacklogView backlog_view;
   SaveScreenState save_screen;
+  ConfigScreenState config_screen;
   SmallGlyphCache small_glyphs;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();

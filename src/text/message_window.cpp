@@ -308,6 +308,8 @@ void setFaceIndent(Engine& e, int face_width) {
 // ------------------------------------------------------------ typing and pages
 
 void textFrame(Engine& e) {
+  // A font chosen on the configuration screen comes into use once built.
+  adoptRebuiltAtlas(e);
   TypingContext ctx = typingContextOf(e);
   textFrame(e.text.page, e.text.atlas, e.text.text_layout, ctx);
   applyTypingContext(e, ctx);

@@ -9,8 +9,9 @@
 #
 # The input, the same for both runs: every STEP frames the pointer moves to
 # one of three places in turn and clicks there 4 frames later. Each place
-# picks one thing and is harmless everywhere else: (320, 95) the title's
-# first plate, (320, 125) the first of two choice plates, (320, 350) "home"
+# picks one thing and is harmless everywhere else: (320, 95) the first of
+# three choice plates, (320, 125) the title's はじめから and the first of two
+# choice plates, (320, 350) "home"
 # on the town map. A click on the story ends skipping, so in the skip run
 # Control is let go and pressed again right after every click (as a player
 # holding it would do when skipping stops).

@@ -22,7 +22,7 @@ mark_y=444
 # Places clicked, in picture coordinates: the title's first plate, and a
 # spot on the scene away from the quick buttons.
 title_x=320
-title_y=95
+title_y=125
 page_x=320
 page_y=240
 

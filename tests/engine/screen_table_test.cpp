@@ -260,7 +260,7 @@ TEST(ScreenTable, EngineRowsHaveTheShapeTheRoutingNeeds) {
       {kOverlayBacklogList, "backlog list", true, ScreenLayer::kOverScene, true, true, true, true},
       {kOverlayBacklogReplay, "backlog replay", true, ScreenLayer::kInWindow, false, true, false,
        false},
-      {kOverlayConfig, "configuration", true, ScreenLayer::kOverScene, true, true, false, false},
+      {kOverlayConfig, "configuration", true, ScreenLayer::kOverScene, true, true, false, true},
       {kOverlaySaveLoad, "save/load", true, ScreenLayer::kOverScene, true, true, false, true},
       {kOverlayGameScreen, "game screen", false, ScreenLayer::kOverScene, false, false, false,
        true},
