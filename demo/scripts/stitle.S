@@ -21,4 +21,24 @@
 	!V27=V27+1
 	@EXITGAME
 	@GO MENU
+<おまけ
+	@GO EXTRAS
 }
+;; おまけ：ギャラリー、回想、音楽室。閉じるとこのメニューに戻る。
+:EXTRAS
+@SELECT
+{
+<ギャラリー
+	@VIEWER 1
+<回想
+	@VIEWER 2
+<音楽室
+	@VIEWER 3
+<もどる
+	@GO MENU
+}
+;; 回想のあとは保存できないままなので戻しておく。
+@SAVECTRL 0
+@MUSIC #曲_タイトル
+@BG title_bg,2
+@GO EXTRAS

@@ -14,6 +14,7 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "screens/gallery.h"
 #include "screens/save_data.h"
 #include "screens/screen_ops.h"
 #include "screens/system_panel.h"
@@ -54,6 +55,7 @@ struct Engine {
   TextState text;
   SaveDataState save;
   PanelState panel;
+  GalleryState gallery;
   SmallGlyphCache small_glyphs;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();
