@@ -164,7 +164,10 @@ void readSetLine(const ViewDefinition& d, ViewSet& set, std::string_view line,
 void readViewAt(const std::vector<std::string>& lines, std::size_t at, ViewDefinition& d) {
   std::vector<std::string_view> body;
   ++at;
-  if (!readBlock(lines, at, body)) return;
+  if (!readBlock(lines, at, body)) {
+    d.sets.assign(1, ViewSet{});  // nothing to show, but a set to show it on
+    return;
+  }
   for (std::string_view line : body) {
     const std::string key = field(line, 0);
     if (!key.empty()) readHeaderLine(d, line, key);

@@ -242,6 +242,32 @@ TEST(GalleryDefinition, ReadsHeaderSetsAndTabs) {
   EXPECT_EQ(pictures[6], "C1");
 }
 
+TEST(GalleryDefinition, DamagedDefinitionsStayInBounds) {
+  // Numbers out of range are dropped or bounded; a view whose blocks are
+  // missing still has one set to show.
+  const std::vector<std::vector<std::string>> definitions = {
+      {":VIEW_0", "{", "}", ":VIEW_1", "{", "SET:999", "P99:1,2,3,4", "M55:1,2,3,4", "0:5,5",
+       "51:5,5", "999:5,5", "}"},
+      {":VIEW_0", ":VIEW_1", "{", "SET:-5", "TYPE:7", "}"},
+      {":VIEW_0", "{", ":", ",,,", "}", ":VIEW_1"},
+      {":VIEW_0", ":VIEW_1", "{", "SET:3", "}", "{", "1:A", ":VIEW_2", "{", "}"},
+  };
+  for (const auto& lines : definitions) {
+    const ViewDefinition d = readViewDefinition(lines, 1);
+    EXPECT_GE(d.set_count, 0);
+    EXPECT_LE(d.set_count, kViewSets);
+    EXPECT_GE(d.sets.size(), 1u);
+    EXPECT_GE(d.sets.size(), static_cast<std::size_t>(d.set_count));
+    for (int x : d.entry_x) EXPECT_EQ(x, -1);
+    for (const ViewRect& r : d.tabs) EXPECT_FALSE(r.present());
+    for (const ViewRect& r : d.pages) EXPECT_FALSE(r.present());
+  }
+  EXPECT_EQ(readViewDefinition(definitions[0], 1).set_count, kViewSets);
+  // A set block cut short by the next view's label keeps its lines.
+  EXPECT_EQ(readViewDefinition(definitions[3], 1).sets[0].entries[0].names,
+            std::vector<std::string>{"A"});
+}
+
 TEST(GalleryDefinition, PercentageAndZoom) {
   const struct {
     int seen, total;
