@@ -4,7 +4,7 @@
 #
 # BUILD_DIR is a CMake build folder holding apps/velmc/velmc and
 # apps/velm-pack/velm-pack. Generated assets are cached in
-# BUILD_DIR/demo-assets and made again only when demo/assets/make_assets.sh
+# BUILD_DIR/demo-assets and made again only when a script in demo/assets/
 # changes. The script sources (UTF-8 in the repository) are converted to
 # code page 932 by velmc as they are compiled (--encoding utf-8); they are
 # copied to GAME_DIR/.scripts first, where the compiled files go. The .S files

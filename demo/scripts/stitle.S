@@ -24,4 +24,26 @@
 	!V27=V27+1
 	@EXITGAME
 	@GO MENU
+<(E1=1)おまけ
+	@GO EXTRAS
 }
+;; おまけ（結末１を見ると出る）：ギャラリー、回想、音楽室。閉じるとこのメニューに戻る。
+:EXTRAS
+@SELECT
+{
+<ギャラリー
+	@VIEWER 1
+<回想
+	@VIEWER 2
+<音楽室
+	@VIEWER 3
+<もどる
+	;; 回想のあとでも保存できるように戻してからタイトルへ。
+	@SAVECTRL 0
+	@GO MENU
+}
+;; 回想のあとは保存できないままなので戻しておく。
+@SAVECTRL 0
+@MUSIC #曲_タイトル
+@BG title_bg,2
+@GO EXTRAS

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
+#include "screens/gallery.h"
 #include "screens/save_data.h"
 #include "screens/save_screen.h"
 #include "screens/screen_ops.h"
@@ -60,6 +61,7 @@ struct Engine {
   BacklogView backlog_view;
   SaveScreenState save_screen;
   ConfigScreenState config_screen;
+  GalleryState gallery;
   SmallGlyphCache small_glyphs;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();

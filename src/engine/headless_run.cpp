@@ -105,6 +105,10 @@ std::string dumpStateJson(const Engine& e) {
   j.num("mouse_y", s.mouse_y);
   j.num("mouse_buttons", s.mouse_buttons);
   j.str("game_title", e.config.game_title);
+  // The gallery: the view last opened, its set and what lies under the pointer.
+  j.num("gallery_view", e.gallery.number);
+  j.num("gallery_set", e.gallery.current_set);
+  j.num("gallery_hover", e.gallery.hover);
   const Interpreter& in = e.interp;
   j.str("current_script", in.slots[0].current_script);
   j.num("resume_pc", in.slots[0].resume_pc);

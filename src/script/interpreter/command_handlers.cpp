@@ -384,6 +384,9 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       openConfigScreen(e);
       return CommandResult::kYield;
     case Opcode::kViewer:
+      // The view remembers where the story goes on when it closes after a
+      // recollection: the record after this one.
+      e.interp.slots[0].resume_pc = r.limit;
       openView(e, r.u8());
       return CommandResult::kYield;
     case Opcode::kOverlay: {
