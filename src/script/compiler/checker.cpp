@@ -291,12 +291,16 @@ struct Checker {
         case Opcode::kMusic: {
           const int track = static_cast<std::int16_t>(r.u16());
           if (track > 0 && !musicTrackFound(*game, track)) {
-            char entry[16];
-            std::snprintf(entry, sizeof entry, "M%02d", track);
+            // Without the music archive the engine plays Ogg files instead.
+            char where[64];
+            if (game->catalogue.music_opened) {
+              std::snprintf(where, sizeof where, "no entry M%02d in vl_bgm.vlm", track);
+            } else {
+              std::snprintf(where, sizeof where, "no vl_bgm.vlm, and no BGM%02d.OGG in vl_bgm/",
+                            track);
+            }
             add(line0, FindingLevel::kError,
-                "music track " + std::to_string(track) + " not found (no entry " + entry +
-                    (game->catalogue.music_opened ? " in vl_bgm.vlm)"
-                                                  : "; there is no vl_bgm.vlm)"));
+                "music track " + std::to_string(track) + " not found (" + where + ")");
           }
           break;
         }
