@@ -12,6 +12,7 @@
 #include "archive/resource_archive.h"
 #include "archive/script_archive.h"
 #include "commands.h"
+#include "picture_checks.h"
 #include "platform/cp932.h"
 
 namespace velm {
@@ -29,15 +30,20 @@ constexpr const char* kUsage =
     "      tried and the smallest kept.\n"
     "  velm-pack picture decode IN OUT.png\n"
     "      Decode one picture entry into an RGBA PNG (alpha as stored).\n"
-    "  velm-pack pictures SRC_DIR OUT.vlm [--volume-size BYTES]\n"
+    "  velm-pack pictures SRC_DIR OUT.vlm [--volume-size BYTES] [--config FILE]\n"
     "      Every PNG of SRC_DIR becomes a picture named by its file name without\n"
-    "      extension, upper-cased. With a volume size the archive is split into\n"
+    "      extension, upper-cased (subfolders are skipped, with a warning). Warns\n"
+    "      about pictures larger than the game's picture size (from FILE, or\n"
+    "      _CONFIG.VLM next to OUT.vlm) and about sprite parts (the pictures\n"
+    "      of _sprset in vl_scr.vlm next to OUT.vlm), plates and buttons\n"
+    "      without a transparent pixel. With a volume size the archive is split into\n"
     "      OUT.vlm, OUT2.vlm, ... (vl_gra.vlm, vl_gra2.vlm, ...); the engine reads\n"
     "      up to four picture volumes, later volumes overriding earlier ones.\n"
     "  velm-pack files SRC_DIR OUT.vlm\n"
     "      Any files (voices, effects, music tracks M01, ...) into one resource\n"
     "      archive, named by their file names; files in subfolders are named\n"
-    "      FOLDER\\NAME. A voice archive vl_cv.vlm made this way is read like a\n"
+    "      FOLDER\\NAME. The output archive is never packed into itself. A voice archive vl_cv.vlm "
+    "made this way is read like a\n"
     "      folder vl_cv/.\n"
     "  velm-pack archive list X.vlm\n"
     "      List the entries: name, size, offset (and read base for script\n"
@@ -188,8 +194,10 @@ int pictureCommand(const Args& args) {
   return usageError("unknown picture command '" + verb + "'");
 }
 
-// Regular files of a folder, sorted by name; subfolders when `recurse`.
-std::vector<fs::path> listFiles(const fs::path& dir, bool recurse, std::string& error) {
+// Regular files of a folder, sorted by name; subfolders when `recurse`,
+// otherwise each subfolder is named in `skipped`.
+std::vector<fs::path> listFiles(const fs::path& dir, bool recurse, std::string& error,
+                                std::vector<fs::path>* skipped = nullptr) {
   std::vector<fs::path> files;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -204,6 +212,7 @@ std::vector<fs::path> listFiles(const fs::path& dir, bool recurse, std::string& 
   } else {
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec)) {
       if (it->is_regular_file()) files.push_back(it->path());
+      if (skipped != nullptr && it->is_directory()) skipped->push_back(it->path());
     }
   }
   if (ec) error = dir.string() + ": " + ec.message();
@@ -253,9 +262,12 @@ int picturesCommand(const Args& args) {
     return 0;
   }
   std::uint64_t volume_size = 0;
+  std::string config_path;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--volume-size" && i + 1 < args.size()) {
+    if (args[i] == "--config" && i + 1 < args.size()) {
+      config_path = args[++i];
+    } else if (args[i] == "--volume-size" && i + 1 < args.size()) {
       char* end = nullptr;
       volume_size = std::strtoull(args[++i].c_str(), &end, 10);
       if (!end || *end != 0 || volume_size == 0) return usageError("bad --volume-size");
@@ -265,11 +277,19 @@ int picturesCommand(const Args& args) {
   }
   if (rest.size() != 2) return usageError("pictures needs SRC_DIR and OUT.vlm");
   std::string error;
-  auto files = listFiles(rest[0], false, error);
+  std::vector<fs::path> skipped;
+  auto files = listFiles(rest[0], false, error, &skipped);
   if (!error.empty()) return fail(error);
+  std::sort(skipped.begin(), skipped.end());
+  for (const fs::path& folder : skipped) {
+    std::fprintf(stderr,
+                 "velm-pack: warning: %s: subfolder skipped (pictures are taken from %s itself)\n",
+                 folder.string().c_str(), rest[0].c_str());
+  }
   std::erase_if(files,
                 [](const fs::path& p) { return lowerAscii(p.extension().string()) != ".png"; });
   if (files.empty()) return fail(rest[0] + ": no PNG files");
+  const PictureChecks checks = pictureChecksFor(rest[1], config_path);
   std::vector<ArchiveInput> entries;
   Progress progress(files.size());
   std::size_t done = 0;
@@ -281,6 +301,9 @@ int picturesCommand(const Args& args) {
     if (!png) return fail(file.string() + ": cannot read");
     auto picture = decodePng(*png, error);
     if (!picture) return fail(file.string() + ": " + error);
+    for (const std::string& w : pictureWarnings(checks, upperAscii(*name), *picture)) {
+      std::fprintf(stderr, "velm-pack: warning: %s %s\n", file.string().c_str(), w.c_str());
+    }
     auto entry = encodePicture(*picture, error);
     if (!entry) return fail(file.string() + ": " + error);
     entries.push_back({upperAscii(*name), std::move(*entry), 0});
@@ -300,6 +323,17 @@ int filesCommand(const Args& args) {
   const fs::path root = args[0];
   auto files = listFiles(root, true, error);
   if (!error.empty()) return fail(error);
+  // The archive being written may lie inside the folder (an earlier run's
+  // output): it is never packed into itself.
+  std::error_code ec;
+  const fs::path out = fs::weakly_canonical(args[1], ec);
+  std::erase_if(files, [&](const fs::path& f) {
+    std::error_code e;
+    if (fs::weakly_canonical(f, e) != out) return false;
+    std::fprintf(stderr, "velm-pack: note: %s is the archive being written; not packed\n",
+                 f.string().c_str());
+    return true;
+  });
   std::vector<ArchiveInput> entries;
   Progress progress(files.size());
   std::size_t done = 0;

@@ -54,16 +54,21 @@
 #include <type_traits>
 #include <vector>
 
+#include "archive/picture_codec.h"
 #include "commands.h"
 #include "config/engine_config.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "starter_game.h"
 
 namespace velm {
 
 namespace {
 
 constexpr std::uint64_t kMaxDescriptionSize = 1 << 20;
+// Message text sizes the glyph atlas is made for.
+constexpr int kMinFontSize = 8;
+constexpr int kMaxFontSize = 72;
 
 // ---------------------------------------------------------------------------
 // Description → EngineConfig
@@ -297,6 +302,99 @@ struct DescriptionWriter {
   }
 };
 
+// The line of a key in the description, for messages; 0 when it is absent.
+unsigned lineOf(const toml::table& root, const char* group, const char* key) {
+  const toml::node* g = root.get(group);
+  if (g == nullptr || !g->is_table()) return 0;
+  const toml::node* n = g->as_table()->get(key);
+  return n == nullptr ? 0 : static_cast<unsigned>(n->source().begin.line);
+}
+
+// Values the engine cannot run with although each fits its field: an
+// unknown picture size, a custom size of nothing, a font size outside what
+// the glyph atlas is made for, a negative size or count in a window
+// layout. Each becomes one error naming the line and the key.
+std::vector<std::string> checkEngineValues(const EngineConfig& c, const toml::table& root,
+                                           const std::string& desc_path) {
+  std::vector<std::string> errors;
+  auto error = [&](const char* group, const char* key, const std::string& message) {
+    const unsigned line = lineOf(root, group, key);
+    errors.push_back(desc_path + ":" + (line > 0 ? std::to_string(line) + ":" : std::string()) +
+                     " " + group + "." + key + ": " + message);
+  };
+  if (c.size_code > 4) {
+    error("picture", "size_code",
+          std::to_string(c.size_code) +
+              " is no picture size: use 0 (640x480), 1 (800x600), 2 (1024x768), 3 (1280x720) "
+              "or 4 (custom_width x custom_height)");
+  }
+  if (c.size_code == 4) {
+    if (c.custom_width < 1 || c.custom_width > kMaxPictureSide) {
+      error("picture", "custom_width",
+            std::to_string(c.custom_width) + " is outside 1 ... " +
+                std::to_string(kMaxPictureSide) + " (size_code 4 takes the size from here)");
+    }
+    if (c.custom_height < 1 || c.custom_height > kMaxPictureSide) {
+      error("picture", "custom_height",
+            std::to_string(c.custom_height) + " is outside 1 ... " +
+                std::to_string(kMaxPictureSide) + " (size_code 4 takes the size from here)");
+    }
+  }
+  // A size of 0 (also one left out) is warned about below.
+  if (c.font_size != 0 && (c.font_size < kMinFontSize || c.font_size > kMaxFontSize)) {
+    error("font", "size",
+          std::to_string(c.font_size) + " is outside " + std::to_string(kMinFontSize) + " ... " +
+              std::to_string(kMaxFontSize) + " (the size of the message text)");
+  }
+  // No value of either layout may be negative where it is a size or a count.
+  for (const auto& [group, w] :
+       {std::pair{"window_a", &c.window_a}, std::pair{"window_b", &c.window_b}}) {
+    for (const auto& [key, v] :
+         {std::pair{"charWidth", w->charWidth}, std::pair{"lineHeight", w->lineHeight},
+          std::pair{"lineColumns", w->lineColumns}, std::pair{"lineRows", w->lineRows},
+          std::pair{"windowWidth", w->windowWidth}, std::pair{"windowHeight", w->windowHeight},
+          std::pair{"textAreaWidth", w->textAreaWidth},
+          std::pair{"textAreaHeight", w->textAreaHeight}}) {
+      if (v < 0) error(group, key, std::to_string(v) + " is negative");
+    }
+  }
+  return errors;
+}
+
+// Tables a playable game sets, and values it cannot show text without; a
+// value of 0 is what a left-out key gives, so these are warnings (a dump of
+// any file builds again).
+void warnMissingValues(const EngineConfig& c, const toml::table& root, const std::string& path) {
+  auto warn = [&](const std::string& what) {
+    std::fprintf(stderr, "%s: warning: %s\n", path.c_str(), what.c_str());
+  };
+  const char* window = c.window_style == 1 ? "window_b" : "window_a";
+  for (const auto& [group, why] :
+       {std::pair{"game", "the game has no name, title or registry key"},
+        std::pair{"font", "the message text has no font size"},
+        std::pair{window, "the message window has no layout"},
+        std::pair{"name_plate", "the speaker's name has no plate or place"},
+        std::pair{"buttons", "the message window has no quick buttons"}}) {
+    if (!root.contains(group)) warn(std::string("no [") + group + "] table: " + why);
+  }
+  if (root.contains("font") && c.font_size == 0) warn("font.size is 0: the text has no size");
+  if (!root.contains(window)) return;
+  const WindowLayout& w = c.window_style == 1 ? c.window_b : c.window_a;
+  const std::string used = std::string(window) + ".";
+  if (w.charWidth == 0) warn(used + "charWidth is 0: the layout in use needs a character width");
+  if (w.lineHeight == 0) warn(used + "lineHeight is 0: the layout in use needs a line height");
+  if (c.derive_text_grid == 0) {
+    if (w.lineColumns == 0) warn(used + "lineColumns is 0: the layout in use has no columns");
+    if (w.lineRows == 0) warn(used + "lineRows is 0: the layout in use has no rows");
+  } else if (w.charWidth > 0 && w.lineHeight > 0 &&
+             (w.textAreaWidth / w.charWidth - 1 <= 0 ||
+              (w.textAreaHeight - 10) / w.lineHeight <= 0)) {
+    warn(used + "textAreaWidth, textAreaHeight: with derive_text_grid the text area " +
+         std::to_string(w.textAreaWidth) + "x" + std::to_string(w.textAreaHeight) +
+         " holds no column or no row");
+  }
+}
+
 int buildConfig(const std::string& desc_path, const std::string& out_path) {
   auto bytes = readFile(desc_path, kMaxDescriptionSize);
   if (!bytes) {
@@ -316,10 +414,16 @@ int buildConfig(const std::string& desc_path, const std::string& out_path) {
   DescriptionReader reader{parsed.table(), desc_path, {}, {}, {}};
   visitConfigFields(config, reader);
   reader.checkUnknown();
+  if (reader.errors.empty()) {
+    for (std::string& e : checkEngineValues(config, parsed.table(), desc_path)) {
+      reader.errors.push_back(std::move(e));
+    }
+  }
   if (!reader.errors.empty()) {
     for (const std::string& e : reader.errors) std::fprintf(stderr, "%s\n", e.c_str());
     return 1;
   }
+  warnMissingValues(config, parsed.table(), desc_path);
   if (writeFileAtomic(out_path, encodeEngineConfig(config))) {
     std::fprintf(stderr, "velm-pack config: cannot write %s\n", out_path.c_str());
     return 1;
@@ -350,7 +454,9 @@ int dumpConfig(const std::string& path) {
 void usage(std::FILE* out) {
   std::fputs(
       "usage: velm-pack config build DESC OUT   make _CONFIG.VLM from a TOML description\n"
-      "       velm-pack config dump FILE        print a configuration file as a description\n",
+      "       velm-pack config dump FILE        print a configuration file as a description\n"
+      "       velm-pack config init [WxH]       print a commented starter description for a\n"
+      "                                         picture of WxH (default 640x480)\n",
       out);
 }
 
@@ -359,6 +465,17 @@ void usage(std::FILE* out) {
 int configCommand(const Args& args) {
   if (args.size() == 3 && args[0] == "build") return buildConfig(args[1], args[2]);
   if (args.size() == 2 && args[0] == "dump") return dumpConfig(args[1]);
+  if ((args.size() == 1 || args.size() == 2) && args[0] == "init") {
+    std::optional<StarterSize> size = parseStarterSize(args.size() == 2 ? args[1] : "640x480");
+    if (!size) {
+      std::fprintf(stderr, "velm-pack config init: %s is no size WxH (for example 1280x720)\n",
+                   args[1].c_str());
+      return 2;
+    }
+    std::string text = starterDescription(*size);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     usage(stdout);
     return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "starter_game.h"
 
 namespace {
 
@@ -11,8 +12,10 @@ void usage(std::FILE* out) {
   std::fputs(
       "usage: velm-pack COMMAND [ARGS...]\n"
       "\n"
+      "  new DIR [--size WxH]    write a small, complete game to start from\n"
       "  config build DESC OUT   build _CONFIG.VLM from a readable description\n"
       "  config dump FILE        print a _CONFIG.VLM as a description\n"
+      "  config init [WxH]       print a commented starter description\n"
       "  music ...               encode and inspect ZUVO music (velm-pack music --help)\n"
       "  save dump FILE [--json] print a save file (persistent data or slot)\n"
       "  save preview SLOT OUT   write a slot's preview picture as PNG\n"
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   velm::Args args(argv + 2, argv + argc);
   if (cmd == "config") return velm::configCommand(args);
+  if (cmd == "new") return velm::newGameCommand(args);
   if (cmd == "music") return velm::musicCommand(args);
   if (cmd == "save") return velm::saveCommand(args);
   if (velm::isArchiveCommand(cmd)) return velm::archiveCommand(cmd, args);

@@ -39,11 +39,16 @@ void usage(std::FILE* out) {
       "usage: velmc COMMAND [OPTIONS] ARGS...\n"
       "\n"
       "Commands:\n"
-      "  check [--game DIR] [--encoding utf-8] SRC_DIR\n"
-      "      Check every script source of SRC_DIR without writing anything:\n"
-      "      unknown commands, missing scripts and labels, undefined #names,\n"
-      "      malformed expressions, _DEF lines without a tab, bytes that are not\n"
-      "      code page 932. Prints FILE:LINE: level: message and a summary.\n"
+      "  check [--game DIR] [--encoding utf-8] [SRC_DIR]\n"
+      "      Check every script source of SRC_DIR (default: the game folder)\n"
+      "      without writing anything: unknown commands, missing scripts and\n"
+      "      labels, undefined #names, malformed expressions, _DEF lines without a\n"
+      "      tab, bytes that are not code page 932. With --game, also the\n"
+      "      pictures, sprite and background groups, voices, effects and music\n"
+      "      the scripts name (against the game's archives), pages of text that\n"
+      "      do not fit the message window, and the system pictures the\n"
+      "      configuration needs with their sizes. Prints FILE:LINE: level:\n"
+      "      message and a summary.\n"
       "  compile [--all] [--strict] [--report-format] [--config FILE] DIR\n"
       "      Compile every changed script source NAME.S in DIR (all of them with\n"
       "      --all) into NAME.CMP next to the source.\n"
@@ -307,7 +312,7 @@ int runCheck(const CompileArgs& args) {
     std::fprintf(stderr, "velmc: %s\n", error.c_str());
     return kExitFileError;
   }
-  CheckReport report = checkScripts(*list, args.encoding);
+  CheckReport report = checkScripts(*list, args.encoding, args.game);
   for (const CheckFinding& f : report.findings) std::printf("%s\n", formatFinding(f).c_str());
   std::fprintf(stderr, "velmc: checked %d scripts: %d errors, %d warnings\n", report.scripts,
                report.errors, report.warnings);

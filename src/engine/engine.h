@@ -84,6 +84,8 @@ struct Engine {
   std::vector<std::string> background_composites;
   // Messages the engine reported (kept for tests and --debug output).
   std::vector<std::string> reports;
+  // Distinct script reports made (missing resources, labels, scripts).
+  int script_report_count = 0;
 };
 
 }  // namespace velm

@@ -19,6 +19,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/json_text.h"
 #include "screens/save_data.h"
+#include "script/interpreter/interpreter.h"
 #include "sound/engine_sound.h"
 #include "sound/wav.h"
 
@@ -354,6 +355,9 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     status = 1;
   }
   platform.closeWindow();
+  if (std::string summary = scriptReportSummary(engine); !summary.empty()) {
+    std::fprintf(stderr, "%s\n", summary.c_str());
+  }
   return status;
 }
 

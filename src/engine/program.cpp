@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "screens/save_data.h"
+#include "script/interpreter/interpreter.h"
 #include "script/interpreter/system_variables.h"
 
 namespace velm {
@@ -95,6 +96,9 @@ int runProgram(Engine& e) {
   saveGame(e, 0);
   settleSaves(e);
   e.platform.closeWindow();
+  if (std::string summary = scriptReportSummary(e); !summary.empty()) {
+    std::fprintf(stderr, "%s\n", summary.c_str());
+  }
   return e.startup_failed ? 1 : 0;
 }
 

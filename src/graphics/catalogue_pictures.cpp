@@ -4,6 +4,7 @@
 
 #include "engine/damage_report.h"
 #include "engine/engine.h"
+#include "script/interpreter/interpreter.h"
 
 namespace velm {
 
@@ -26,10 +27,17 @@ PictureLoader catalogueLoader(const ArchiveCatalogue& catalogue,
   };
 }
 
-PictureLoader catalogueLoader(Engine& e) {
-  return [&e](const std::string& name) -> std::optional<Image> {
+PictureLoader catalogueLoader(Engine& e, MissingPicture missing) {
+  return [&e, missing](const std::string& name) -> std::optional<Image> {
     std::vector<std::string> reports;
     std::optional<Picture> picture = readPicture(e.archives, name, reports);
+    // A damaged picture is said as such; one that is nowhere is a script
+    // report naming it.
+    if (!picture && reports.empty() && missing == MissingPicture::kScriptReport) {
+      reportScriptLine(e, "picture '" + name + "' not found");
+    } else if (!picture && reports.empty() && missing == MissingPicture::kSystemReport) {
+      reportScriptLine(e, "system picture '" + name + "' not found", false);
+    }
     reportDamage(e, reports);
     if (!picture) return std::nullopt;
     return imageFromPicture(std::move(*picture));

@@ -20,7 +20,7 @@ namespace velm {
 
 PictureContext pictureContext(Engine& e) {
   PictureContext context;
-  context.load = catalogueLoader(e);
+  context.load = catalogueLoader(e, MissingPicture::kScriptReport);
   context.tint = static_cast<std::uint32_t>(e.vars.s[kTintColour]);
   context.low_memory = e.vars.g[kSettingLowMemory] != 0;
   context.reports = &e.reports;

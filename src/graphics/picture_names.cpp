@@ -64,8 +64,7 @@ std::optional<std::vector<CompositeLine>> findComposite(const std::vector<std::s
 }
 
 std::string missingCompositeMessage(std::string_view name) {
-  // "GRA:" + name + " がない"
-  return "GRA:" + std::string(name) + " \x82\xaa\x82\xc8\x82\xa2";
+  return "picture group '" + std::string(name) + "' not found";
 }
 
 std::string normalisePictureName(int kind, std::string_view name) {

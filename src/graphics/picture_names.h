@@ -63,7 +63,8 @@ std::optional<std::vector<CompositeLine>> findComposite(const std::vector<std::s
 inline constexpr int kBackgroundCompositeLines = 5;
 inline constexpr int kSpriteCompositeLines = 7;
 
-// The report for a composite missing from its list: "GRA:" + name + " がない".
+// The report for a composite missing from its list:
+// "picture group '#NAME' not found".
 std::string missingCompositeMessage(std::string_view name);
 
 // Picture layers: the name as the command gave it becomes the name the

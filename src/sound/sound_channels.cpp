@@ -8,8 +8,6 @@
 namespace velm {
 namespace {
 
-// " がない" ("is missing") in code page 932.
-constexpr char kMissing[] = " \x82\xaa\x82\xc8\x82\xa2";
 // Sound files larger than this are refused unread.
 constexpr std::uint64_t kMaxSoundFileSize = 256ull << 20;
 // Release of a channel: a 5-ms ramp to silence, so nothing clicks.
@@ -130,7 +128,7 @@ bool playVoice(SoundState& s, const SoundSettings& g, const SoundFiles& f,
   }
   if (!sound) sound = findInFolders(f, f.voice_folders, name, skip_second, &damaged);
   if (!sound) {
-    if (!damaged) report(f, "CV: " + name + kMissing);
+    if (!damaged) report(f, "voice '" + name + "' not found");
     return true;
   }
   PlayOptions o;
@@ -151,7 +149,7 @@ void playSE(SoundState& s, const SoundSettings& g, const SoundFiles& f, const st
   bool damaged = false;
   std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false, &damaged);
   if (!sound) {
-    if (!damaged) report(f, "SE: " + name + kMissing);
+    if (!damaged) report(f, "effect '" + name + "' not found");
     return;
   }
   PlayOptions o;
@@ -170,7 +168,7 @@ void playLoopSE(SoundState& s, const SoundSettings& g, const SoundFiles& f,
   bool damaged = false;
   std::shared_ptr<const PcmSound> sound = findInFolders(f, f.effect_folders, name, false, &damaged);
   if (!sound) {
-    if (!damaged) report(f, "SE: " + name + kMissing);
+    if (!damaged) report(f, "effect '" + name + "' not found");
     return;
   }
   PlayOptions o;
@@ -202,7 +200,12 @@ void playMusic(SoundState& s, const SoundSettings& g, const SoundFiles& f, int t
   if (f.music_archive_present) {
     std::optional<std::uint64_t> offset =
         f.music_track_offset ? f.music_track_offset(track) : std::nullopt;
-    if (!offset) return;
+    if (!offset) {
+      char entry[16];
+      std::snprintf(entry, sizeof entry, "M%02d", track);
+      report(f, "music track " + std::to_string(track) + " (" + entry + ") not found");
+      return;
+    }
     StreamVolumeInputs v{effectiveMaster(s, g), g.music_volume,
                          !s.window_active || g.emergency_picture};
     std::string error;
@@ -217,7 +220,10 @@ void playMusic(SoundState& s, const SoundSettings& g, const SoundFiles& f, int t
   for (const std::string& folder : f.music_ogg_folders) {
     if ((sound = loadSound(f, folder + file))) break;
   }
-  if (!sound) return;
+  if (!sound) {
+    report(f, "music track " + std::to_string(track) + " (" + file + ") not found");
+    return;
+  }
   PlayOptions o;
   o.loop = true;
   if (track >= 1 && track <= 32) {

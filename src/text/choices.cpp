@@ -33,8 +33,6 @@ constexpr int kFadeLevels = 16;
 
 // "#RULE_MAP_OLD": the map script's marker of the area format.
 constexpr const char* kMapFormatMarker = "#RULE_MAP_OLD";
-// "がない"
-constexpr const char* kIsMissing = "\x82\xAA\x82\xC8\x82\xA2";
 
 TextImageView textView(Image& image) {
   PixelView v = viewOf(image);
@@ -186,7 +184,7 @@ void showClickMap(Engine& e, const std::string& map_name) {
   const std::string section = ":" + upperAscii(map_name);
   auto at = std::find(lines.begin(), lines.end(), section);
   if (at == lines.end()) {
-    reportScriptLine(e, "CMAP " + map_name + kIsMissing);
+    reportScriptLine(e, "click map '" + map_name + "' not found");
     c.choice_hover = 0;
     return;
   }

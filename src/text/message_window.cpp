@@ -40,8 +40,10 @@ int& windowOpen(Engine& e) { return e.vars.s[kWindowOpen]; }
 Image emptyImage() { return Image{}; }
 
 // A picture from the archives by name; an empty image when there is none.
-Image archivePicture(Engine& e, const std::string& name) {
-  std::optional<Image> image = catalogueLoader(e)(name);
+// A picture the configuration asks for (`needed`) is reported when missing.
+Image archivePicture(Engine& e, const std::string& name, bool needed = false) {
+  std::optional<Image> image =
+      catalogueLoader(e, needed ? MissingPicture::kSystemReport : MissingPicture::kQuiet)(name);
   if (!image || !hasPicture(*image)) return emptyImage();
   return std::move(*image);
 }
@@ -233,9 +235,11 @@ void layoutWindow(Engine& e) {
 void initMessageWindow(Engine& e) {
   MessageWindow& w = e.text.window;
   w.window_picture = archivePicture(e, "sys_tw");
-  w.window_parts = archivePicture(e, "win_parts");
+  // Without the window picture the window is built from its parts, which
+  // must then be there.
+  w.window_parts = archivePicture(e, "win_parts", !hasPicture(w.window_picture));
   w.name_plate = archivePicture(e, "sys_np");
-  w.click_wait = archivePicture(e, "sys_clickw");
+  w.click_wait = archivePicture(e, "sys_clickw", e.config.click_wait.clickWaitCells != 0);
   for (int n = 1; n <= kQuickButtonCount; ++n) {
     char name[16];
     QuickButton& b = w.buttons[static_cast<std::size_t>(n)];

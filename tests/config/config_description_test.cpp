@@ -73,8 +73,26 @@ class ConfigDescription : public ::testing::Test {
   fs::path dir_;
 };
 
+// Every field set, with the values the engine needs to run in their ranges.
+EngineConfig everyFieldSetPlayable() {
+  EngineConfig c = test::everyFieldSet();
+  c.size_code = 4;
+  c.custom_width = 800;
+  c.custom_height = 450;
+  c.font_size = 20;
+  c.derive_text_grid = 0;
+  for (WindowLayout* w : {&c.window_a, &c.window_b}) {
+    for (std::int16_t* v :
+         {&w->charWidth, &w->lineHeight, &w->lineColumns, &w->lineRows, &w->windowWidth,
+          &w->windowHeight, &w->textAreaWidth, &w->textAreaHeight}) {
+      *v = static_cast<std::int16_t>(*v < 0 ? -*v : *v);
+    }
+  }
+  return c;
+}
+
 TEST_F(ConfigDescription, RoundTripConfigToDescriptionToConfig) {
-  const Bytes original = encodeEngineConfig(test::everyFieldSet());
+  const Bytes original = encodeEngineConfig(everyFieldSetPlayable());
   const std::string desc = dump(original);
   std::string err;
   auto rebuilt = build(desc, &err);
@@ -96,8 +114,8 @@ size_code = 4
 custom_width = 960
 custom_height = 540
 
-[window_b]
-charWidth = -3
+[name_plate]
+namePlateY = -3
 
 [buttons]
 buttonX = [10, 20]
@@ -119,7 +137,7 @@ default_volumes = [255, 128]
   EXPECT_EQ(c.default_names[0], "\x91\xBE\x98\x59");  // 太郎
   EXPECT_EQ(c.screen_width, 960);
   EXPECT_EQ(c.screen_height, 540);
-  EXPECT_EQ(c.window_b.charWidth, -3);
+  EXPECT_EQ(c.name_plate.namePlateY, -3);
   EXPECT_EQ(c.buttons.buttonX[1], 10);
   EXPECT_EQ(c.buttons.buttonX[2], 20);
   EXPECT_EQ(c.buttons.buttonX[3], 0);
@@ -167,12 +185,83 @@ TEST_F(ConfigDescription, BadDescriptionsAreErrorsNamingLineAndKey) {
       {"nested table", "[game.extra]\nx = 1\n", "game.extra: unknown key"},
       {"TOML syntax", "[game]\nname = \"unterminated\n", "desc.toml:2:"},
       {"duplicate key", "[font]\nsize = 1\nsize = 2\n", "desc.toml:3:"},
+      // Values that fit their fields but that the engine cannot run with.
+      {"unknown picture size", "[picture]\nsize_code = 9\n",
+       ":2: picture.size_code: 9 is no picture size: use 0 (640x480)"},
+      {"custom size of nothing",
+       "[picture]\nsize_code = 4\ncustom_width = 0\ncustom_height = 540\n",
+       ":3: picture.custom_width: 0 is outside 1 ... 16384"},
+      {"font too small", "[font]\nsize = 3\n", ":2: font.size: 3 is outside 8 ... 72"},
+      {"negative rows",
+       "[window_a]\ncharWidth = 20\nlineHeight = 30\nlineColumns = 24\nlineRows = -3\n",
+       ":5: window_a.lineRows: -3 is negative"},
   };
   for (const Case& c : cases) {
     std::string err;
     auto file = build(c.desc, &err);
     EXPECT_FALSE(file.has_value()) << c.what;
     EXPECT_NE(err.find(c.want_in_error), std::string::npos) << c.what << ": got \"" << err << "\"";
+  }
+}
+
+TEST_F(ConfigDescription, TablesAGameNeedsAreWarnedAboutWhenMissing) {
+  struct Case {
+    const char* desc;
+    std::vector<std::string> warned;
+    std::vector<std::string> not_warned;
+  };
+  const Case cases[] = {
+      {"",
+       {"no [game] table", "no [font] table", "no [window_a] table", "no [name_plate] table"},
+       {}},
+      {"[window_a]\ncharWidth = 20\nlineHeight = 30\nlineRows = 3\n[font]\nsize = 0\n",
+       {"window_a.lineColumns is 0: the layout in use has no columns", "font.size is 0"},
+       {"no [window_a] table", "lineRows is 0"}},
+      {"[text]\nwindow_style = 1\n[window_b]\ncharWidth = 20\nlineHeight = 30\nlineColumns = 9\n",
+       {"window_b.lineRows is 0: the layout in use has no rows"},
+       {"window_a."}},
+      {"[text]\nwindow_style = 1\n[window_a]\ncharWidth = 20\nlineHeight = 30\nlineColumns = 9\n"
+       "lineRows = 3\n[font]\nsize = 20\n",
+       {"no [window_b] table"},
+       {"no [window_a] table", "no [font] table"}},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    ASSERT_TRUE(build(c.desc, &err).has_value()) << err;
+    for (const std::string& w : c.warned) EXPECT_NE(err.find(w), std::string::npos) << w << err;
+    for (const std::string& w : c.not_warned) EXPECT_EQ(err.find(w), std::string::npos) << w << err;
+  }
+}
+
+TEST_F(ConfigDescription, StarterDescriptionsBuildCleanlyForTheirSize) {
+  struct Case {
+    const char* size;
+    int width;
+    int height;
+    int size_code;
+  };
+  for (const Case& c : {Case{"640x480", 640, 480, 0}, Case{"1280x720", 1280, 720, 3},
+                        Case{"1000X600", 1000, 600, 4}}) {
+    Run init = run({"init", c.size});
+    ASSERT_EQ(init.status, 0) << c.size << init.err;
+    std::string err;
+    auto file = build(init.out, &err);
+    ASSERT_TRUE(file.has_value()) << c.size << err;
+    EXPECT_EQ(err, "") << c.size;  // not even a warning
+    EngineConfig config = parseEngineConfig(*file);
+    EXPECT_EQ(config.size_code, c.size_code) << c.size;
+    EXPECT_EQ(config.screen_width, c.width) << c.size;
+    EXPECT_EQ(config.screen_height, c.height) << c.size;
+    // The window lies inside the picture and its text grid inside the window.
+    const WindowLayout& w = config.window_a;
+    EXPECT_GT(w.lineColumns, 10) << c.size;
+    EXPECT_LE(w.windowX + w.windowWidth, c.width) << c.size;
+    EXPECT_LE(w.windowY + w.windowHeight, c.height) << c.size;
+    EXPECT_LE((w.lineColumns + 1) * w.charWidth, w.textAreaWidth) << c.size;
+    EXPECT_LE(w.lineRows * w.lineHeight, w.textAreaHeight) << c.size;
+  }
+  for (const char* bad : {"640", "640x", "10x10", "640x480x32"}) {
+    EXPECT_EQ(run({"init", bad}).status, 2) << bad;
   }
 }
 

@@ -109,7 +109,7 @@ TEST(Composites, LinesOfAnEntry) {
 }
 
 TEST(Composites, MissingMessage) {
-  EXPECT_EQ(missingCompositeMessage("#NOPE"), "GRA:#NOPE \x82\xaa\x82\xc8\x82\xa2");
+  EXPECT_EQ(missingCompositeMessage("#NOPE"), "picture group '#NOPE' not found");
 }
 
 }  // namespace

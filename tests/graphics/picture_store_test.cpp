@@ -269,7 +269,7 @@ TEST_F(PictureStoreTest, RenderPictureByName) {
 
   EXPECT_EQ(renderPictureByName(store, canvas, context, rules, "#nope", 6, 4), -1);
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "GRA:#NOPE \x82\xaa\x82\xc8\x82\xa2");
+  EXPECT_EQ(reports[0], "picture group '#NOPE' not found");
   EXPECT_EQ(renderPictureByName(store, canvas, context, rules, "BASE", 0, 4), -1);
   // An empty name renders nothing and leaves the store alone.
   const int count = store.count;

@@ -123,7 +123,7 @@ TEST(Scene, BackgroundsColoursAndComposites) {
   }
   Scene t("bg_missing");
   ASSERT_TRUE(t.go("@BG #nope,0\n@STOP\n"));
-  EXPECT_TRUE(t.reported("GRA:#NOPE がない"));
+  EXPECT_TRUE(t.reported("_START.S:1: picture group '#NOPE' not found"));
 }
 
 TEST(Scene, SpritePlacementAndVerticalOffset) {

@@ -91,8 +91,8 @@ TEST(ControlFlow, MissingScriptsAndLabelsAreReportedAndSkipped) {
   EXPECT_EQ(t.v(1), 1);
   EXPECT_EQ(t.v(2), 1);
   EXPECT_EQ(t.e().interp.call_depth, 0);
-  EXPECT_TRUE(t.reported("スクリプト(NOWHERE)がない"));
-  EXPECT_TRUE(t.reported("ラベル:NOLABEL"));
+  EXPECT_TRUE(t.reported("_START.S:1: script 'NOWHERE' not found"));
+  EXPECT_TRUE(t.reported("_START.S:3: label 'NOLABEL' not found"));
 }
 
 TEST(ControlFlow, NineNestedCallsReturnInOrder) {

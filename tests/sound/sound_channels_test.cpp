@@ -11,8 +11,6 @@
 namespace velm {
 namespace {
 
-const std::string kMissing = " \x82\xaa\x82\xc8\x82\xa2";  // " がない"
-
 // Sound files in memory, by platform path. Each file has its own length in
 // frames, which tells the tests which one is playing.
 struct Files {
@@ -124,7 +122,7 @@ TEST(SoundVoice, FolderSearchVariantsAndMuting) {
     EXPECT_EQ(framesOf(s, s.voice_handle), c.frames) << c.what;
     EXPECT_EQ(voicePlaying(s), !c.not_played) << c.what;
   }
-  EXPECT_EQ(f.reports, std::vector<std::string>{"CV: Z999" + kMissing});
+  EXPECT_EQ(f.reports, std::vector<std::string>{"voice 'Z999' not found"});
 }
 
 TEST(SoundVoice, VolumeCommandInSkipModeAndStop) {
@@ -171,7 +169,7 @@ TEST(SoundEffect, FoldersMutingAndReports) {
   g.effects_off = 0;
   playSE(s, g, f.files, "NONE");
   EXPECT_EQ(s.se_handle, -1);
-  EXPECT_EQ(f.reports, std::vector<std::string>{"SE: NONE" + kMissing});
+  EXPECT_EQ(f.reports, std::vector<std::string>{"effect 'NONE' not found"});
 }
 
 TEST(SoundLoop, FadeReplaceMissingNameAndDucking) {

@@ -256,7 +256,7 @@ TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
        0,
        ""},
       {"no variant: the plain voice", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 1, false, 0.2, 0, ""},
-      {"missing voice reported", {}, "@CV A001", 0, false, 0, 0, "CV: A001 がない"},
+      {"missing voice reported", {}, "@CV A001", 0, false, 0, 0, "voice 'A001' not found"},
       {"muted character", {{"vl_cv/A001.ogg", 0.2}}, "@CV A001", 0, true, 0, 0, ""},
       {"effect from the second effect volume",
        {{"vl_se2.vlm:B001.OGG", 0.3}},
@@ -267,7 +267,7 @@ TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
        0.3,
        ""},
       {"muted tag blocks effects too", {{"vl_se/A0SE.ogg", 0.2}}, "@SE A0SE", 0, true, 0, 0, ""},
-      {"missing effect reported", {}, "@SE B002", 0, false, 0, 0, "SE: B002 がない"},
+      {"missing effect reported", {}, "@SE B002", 0, false, 0, 0, "effect 'B002' not found"},
       // Hostile names: a file outside the game (in a folder next to it) that
       // a name with "..", backslashes or an absolute path reaches without the
       // rule. $OUT is that folder's absolute path, $BOUT the same with
@@ -312,7 +312,7 @@ TEST(SoundEngine, SoundsAreFoundInFoldersAndArchives) {
        0,
        0,
        "vl_cv\\A001.ogg: cannot be decoded",
-       "がない"},
+       "not found"},
   };
   int n = 0;
   for (const Case& c : cases) {

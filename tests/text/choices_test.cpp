@@ -265,7 +265,8 @@ TEST(ClickMap, MissingSectionsAndMapsLeaveTheStoryRunning) {
     showClickMap(e, c.name);
     bool reported = false;
     for (const auto& r : e.reports) {
-      if (cp932ToUtf8Lossy(r).find(std::string("CMAP ") + c.name + "がない") != std::string::npos) {
+      if (cp932ToUtf8Lossy(r).find(std::string("click map '") + c.name + "' not found") !=
+          std::string::npos) {
         reported = true;
       }
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <set>
 
 #include "platform/cp932.h"
 #include "script/compiler/command_table.h"
+#include "script/compiler/game_assets.h"
 
 namespace velm {
 
@@ -143,7 +145,53 @@ struct ScriptFacts {
   bool rule = false;
   std::set<std::string> labels;  // upper-cased
   std::vector<std::string> strings;
+  CompiledScript compiled;
 };
+
+// Reads the operands of one compiled record; reads past the record give 0.
+struct RecordReader {
+  const std::vector<std::uint8_t>& code;
+  std::size_t at;
+  std::size_t end;
+  std::uint32_t u8() { return at < end ? code[at++] : (at = end, 0u); }
+  std::uint32_t u16() {
+    std::uint32_t lo = u8();
+    return lo | (u8() << 8);
+  }
+};
+
+// A rule line as the rule compiler stores it: upper-cased, tabs removed,
+// comments cut; empty when the line is dropped.
+std::string normaliseRuleLine(std::string_view line) {
+  if (line.empty() || line[0] == ';') return {};
+  std::string s = upperCp932(removeTabs(line));
+  cutComments(s, 0);
+  return s;
+}
+
+// The picture name of a rule part line: the text before the first ',' or
+// ':' with the blanks around it removed.
+std::string partName(std::string_view line) {
+  std::size_t end = line.find_first_of(",:");
+  return trim(line.substr(0, end));
+}
+
+// True for a background name that is a solid colour ("S" and three
+// characters) and an overlay colour ("S" and four).
+bool colourName(std::string_view upper, std::size_t length) {
+  return upper.size() == length && upper[0] == 'S';
+}
+
+// Full-width columns a character takes: half for single bytes.
+int halfColumns(std::string_view text, std::size_t at) { return charLength(text, at) == 2 ? 2 : 1; }
+
+// True for a line of message text: none of the other kinds of line.
+bool isMessageText(std::string_view line) {
+  if (line.empty()) return false;
+  if (std::string_view("#;/!:\\=<>@*{}").find(line[0]) != std::string_view::npos) return false;
+  // "●" begins a choice option.
+  return !startsWith(line, "\x81\x9C");
+}
 
 struct Checker {
   const ScriptList& list;
@@ -153,8 +201,303 @@ struct Checker {
   CheckReport report;
   std::string file;
   std::string script;
+  const GameAssets* game = nullptr;
 
   explicit Checker(const ScriptList& l) : list(l) {}
+
+  bool hasGroup(const std::string& upper_name) const { return groups.count(upper_name) != 0; }
+
+  void missingPicture(int line0, const std::string& what, const std::string& name) {
+    add(line0, FindingLevel::kError,
+        what + " '" + toUtf8(name) + "' not found in the picture archives");
+  }
+
+  // The resources a story script's records name, against the game's
+  // archives and rule lists.
+  void checkRecords(const CompiledScript& s) {
+    const std::vector<std::uint8_t>& code = s.code;
+    auto text = [&](std::uint32_t index) {
+      return index < s.strings.size() ? s.strings[index] : std::string();
+    };
+    for (std::size_t at = 0; at + 4 <= code.size();) {
+      const int line0 = static_cast<std::int16_t>(code[at] | (code[at + 1] << 8));
+      const std::size_t length = code[at + 2];
+      if (length == 0) break;
+      const auto opcode = static_cast<Opcode>(code[at + 3]);
+      RecordReader r{code, at + 4, std::min(code.size(), at + 3 + length)};
+      at += 3 + length;
+      switch (opcode) {
+        case Opcode::kBg:
+        case Opcode::kBgKeep: {
+          r.u8();
+          const std::string name = upperCp932(trim(text(r.u16())));
+          if (name.empty() || name[0] == '#' || colourName(name, 4)) break;
+          if (game->pictures_present && !pictureInArchives(*game, name)) {
+            missingPicture(line0, "background picture", name);
+          }
+          break;
+        }
+        case Opcode::kOverlay: {
+          r.u8();
+          const std::uint32_t index = r.u16();
+          if (index == kNoString) break;
+          const std::string name = upperCp932(trim(text(index)));
+          if (name.empty() || name[0] == '#' || colourName(name, 5)) break;
+          if (game->pictures_present && !pictureInArchives(*game, name)) {
+            missingPicture(line0, "overlay picture", name);
+          }
+          break;
+        }
+        case Opcode::kObjLoad: {
+          r.u16();
+          const std::uint32_t index = r.u16();
+          const std::string name = upperCp932(trim(text(index)));
+          if (index == kNoString || name.empty()) break;
+          if (game->pictures_present && !pictureInArchives(*game, name)) {
+            missingPicture(line0, "object picture", name);
+          }
+          break;
+        }
+        case Opcode::kSpr:
+        case Opcode::kFace: {
+          r.u8();
+          const std::uint32_t count = opcode == Opcode::kSpr ? r.u8() : 1;
+          for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t index = r.u16();
+            const std::string name = upperCp932(trim(text(index)));
+            // Names written with '#' are checked with the other '#' names.
+            if (index == kNoString || name.empty() || name[0] == '#') continue;
+            if (!hasGroup("#" + name)) {
+              add(line0, FindingLevel::kError,
+                  std::string(opcode == Opcode::kSpr ? "sprite" : "face") + " group '#" +
+                      toUtf8(name) + "' not found in _sprset");
+            }
+          }
+          break;
+        }
+        case Opcode::kVoice:
+        case Opcode::kSound:
+        case Opcode::kSoundLoop: {
+          const std::string name = trim(text(r.u16()));
+          if (name.empty()) break;
+          const bool voice = opcode == Opcode::kVoice;
+          if (!(voice ? voiceFound(*game, name) : effectFound(*game, name))) {
+            add(line0, FindingLevel::kError,
+                std::string(voice ? "voice" : "effect") + " '" + toUtf8(name) + "' not found (no " +
+                    toUtf8(name) + ".ogg in " + (voice ? "vl_cv" : "vl_se") + ")");
+          }
+          break;
+        }
+        case Opcode::kMusic: {
+          const int track = static_cast<std::int16_t>(r.u16());
+          if (track > 0 && !musicTrackFound(*game, track)) {
+            // Without the music archive the engine plays Ogg files instead.
+            char where[64];
+            if (game->catalogue.music_opened) {
+              std::snprintf(where, sizeof where, "no entry M%02d in vl_bgm.vlm", track);
+            } else {
+              std::snprintf(where, sizeof where, "no vl_bgm.vlm, and no BGM%02d.OGG in vl_bgm/",
+                            track);
+            }
+            add(line0, FindingLevel::kError,
+                "music track " + std::to_string(track) + " not found (" + where + ")");
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  // The pictures of every group of a rule list ("_sprset", "_bgset").
+  void checkGroupPictures(const std::vector<std::string>& lines) {
+    std::string group;
+    bool in_rules = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!in_rules) {
+        in_rules = lines[i] == "#RULE_SPR" || lines[i] == "#RULE_BG";
+        continue;
+      }
+      const std::string rule = normaliseRuleLine(lines[i]);
+      if (rule.empty()) continue;
+      if (rule[0] == '#') {
+        group = trim(rule);
+        continue;
+      }
+      const std::string name = partName(rule);
+      if (name.empty() || colourName(name, 4)) continue;
+      if (!pictureInArchives(*game, name)) {
+        add(static_cast<int>(i), FindingLevel::kError,
+            "picture '" + toUtf8(name) + "' of group '" + toUtf8(group) +
+                "' not found in the picture archives");
+      }
+    }
+  }
+
+  // Pages of message text against the window's grid: the lines of a page
+  // run on into each other and wrap at the last column; what falls below
+  // the last row is never shown.
+  void checkPageFit(const std::vector<std::string>& lines, int columns, int rows) {
+    int col = 0;
+    int row = 0;
+    bool page_open = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string text = lines[i];
+      std::size_t s = 0;
+      while (s < text.size() && isBlank(text[s])) ++s;
+      text.erase(0, s);
+      if (startsWith(text, "\\") && text.size() == 1) page_open = false;
+      if (!isMessageText(text)) continue;
+      if (!page_open) {
+        col = 0;
+        row = 0;
+        page_open = true;
+      }
+      // A trailing '\' (or the full-width yen) runs the page on.
+      bool runs_on = false;
+      if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\x81\x8F") == 0) {
+        text.resize(text.size() - 2);
+        runs_on = true;
+      } else if (!text.empty() && text.back() == '\\' &&
+                 (text.size() < 2 || charLength(text, text.size() - 2) != 2)) {
+        text.pop_back();
+        runs_on = true;
+      }
+      for (std::size_t at = 0; at < text.size(); at += charLength(text, at)) {
+        const int w = halfColumns(text, at);
+        if (col >= 2 * columns) {
+          col = 0;
+          ++row;
+        }
+        if (row >= rows) {
+          add(static_cast<int>(i), FindingLevel::kError,
+              "the page does not fit the message window (" + std::to_string(columns) +
+                  " columns x " + std::to_string(rows) + " rows): '" + toUtf8(text.substr(at)) +
+                  "' is not shown");
+          col = 2 * columns;
+          row = rows;
+          break;
+        }
+        col += w;
+      }
+      if (!runs_on) page_open = false;
+    }
+  }
+
+  void checkSystemPicture(const std::string& name, const std::string& what, int w, int h,
+                          bool needed) {
+    std::optional<std::pair<int, int>> size = pictureSize(*game, name);
+    if (!size) {
+      if (needed)
+        add(-1, FindingLevel::kWarning,
+            "system picture '" + name + "' (" + what + ") not found in the picture archives");
+      return;
+    }
+    if ((w > 0 && size->first != w) || (h > 0 && size->second != h)) {
+      add(-1, FindingLevel::kWarning,
+          "system picture '" + name + "' (" + what + ") is " + std::to_string(size->first) + "x" +
+              std::to_string(size->second) + "; the configuration expects " +
+              (w > 0 ? std::to_string(w) : std::string("any width")) + "x" +
+              (h > 0 ? std::to_string(h) : std::string("any height")));
+    }
+  }
+
+  // The pictures the engine draws its own screens with, at the sizes the
+  // configuration lays them out at.
+  void checkSystemPictures(const EngineConfig& c) {
+    const WindowLayout& w = c.window_style == 1 ? c.window_b : c.window_a;
+    checkSystemPicture("sys_tw", "message window", w.windowWidth, w.windowHeight, true);
+    // A window, name plate or choice plate that is missing or of another
+    // size is built from the cells of "win_parts".
+    auto fits = [&](const char* name, int width, int height) {
+      std::optional<std::pair<int, int>> size = pictureSize(*game, name);
+      return size && (width <= 0 || size->first == width) &&
+             (height <= 0 || size->second == height);
+    };
+    const bool plate_built =
+        !fits("sys_tw", w.windowWidth, w.windowHeight) || !fits("sys_sel", 0, 0) ||
+        (c.name_plate.nameWithoutPlate == 0 &&
+         !fits("sys_np", c.name_plate.namePlateWidth, c.name_plate.namePlateHeight));
+    if (plate_built) {
+      checkSystemPicture("win_parts", "3 x 3 cells the missing plates are built from", 0, 0, true);
+    }
+    if (c.name_plate.nameWithoutPlate == 0) {
+      checkSystemPicture("sys_np", "name plate", c.name_plate.namePlateWidth,
+                         c.name_plate.namePlateHeight, true);
+    }
+    if (c.click_wait.clickWaitCells > 0) {
+      checkSystemPicture("sys_clickw", "click-wait icon", 0, 0, true);
+      std::optional<std::pair<int, int>> size = pictureSize(*game, "sys_clickw");
+      if (size && size->first % c.click_wait.clickWaitCells != 0) {
+        add(-1, FindingLevel::kWarning,
+            "system picture 'sys_clickw' is " + std::to_string(size->first) +
+                " pixels wide, not a whole number of its " +
+                std::to_string(c.click_wait.clickWaitCells) + " cells");
+      }
+    }
+    checkSystemPicture("sys_sel", "choice plate (built as 500x40 when missing)", 0, 0, true);
+    if (std::optional<std::pair<int, int>> plate = pictureSize(*game, "sys_sel")) {
+      checkSystemPicture("sys_sel2", "lit choice plate", plate->first, plate->second, false);
+    }
+    for (int n = 1; n <= 16; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "SYS_QB%02dA", n);
+      std::optional<std::pair<int, int>> button = pictureSize(*game, name);
+      if (!button) continue;  // no button n
+      for (char state : {'B', 'C'}) {
+        name[8] = state;
+        checkSystemPicture(name, state == 'B' ? "lit quick button" : "pressed quick button",
+                           button->first, button->second, true);
+      }
+    }
+    checkSystemPicture("sys_panel", "confirmation panel", 0, 0, true);
+    for (const char* button : {"sys_panel_y1", "sys_panel_y2", "sys_panel_n1", "sys_panel_n2",
+                               "sys_panel_o1", "sys_panel_o2"}) {
+      checkSystemPicture(button, "panel button", 0, 0, true);
+    }
+    for (const char* screen : {"sys_cfg1", "sys_cfg2"}) {
+      checkSystemPicture(screen, "configuration screen", c.screen_width, c.screen_height, true);
+    }
+    checkSystemPicture("sys_cfg3", "configuration slider knob", 0, 0, true);
+    for (const char* screen : {"sys_sv1", "sys_sv2", "sys_ld1", "sys_ld2"}) {
+      checkSystemPicture(screen, "save and load screen", c.screen_width, c.screen_height, true);
+    }
+    for (const char* frame : {"sys_sv3", "sys_sv4"}) {
+      checkSystemPicture(frame, "save slot frame", c.save_screen.save_slot_w,
+                         c.save_screen.save_slot_h, true);
+    }
+    checkSystemPicture("sys_bl_base", "backlog", c.screen_width, c.screen_height, true);
+  }
+
+  void checkGame() {
+    for (const std::string& p : game->problems) add(-1, FindingLevel::kWarning, p);
+    for (std::size_t i = 0; i < list.names.size(); ++i) {
+      // The definition script's lines are not a story.
+      if (!facts[i].readable || list.names[i] == "_DEF") continue;
+      file = list.paths[i];
+      if (facts[i].rule) {
+        if (game->pictures_present && (list.names[i] == "_SPRSET" || list.names[i] == "_BGSET")) {
+          checkGroupPictures(facts[i].lines);
+        }
+        continue;
+      }
+      checkRecords(facts[i].compiled);
+      if (game->config) {
+        auto [columns, rows] = textGrid(*game->config);
+        if (columns > 0 && rows > 0) checkPageFit(facts[i].lines, columns, rows);
+      }
+    }
+    if (game->config && game->pictures_present) {
+      file = joinGamePath("_CONFIG.VLM");
+      checkSystemPictures(*game->config);
+    }
+  }
+
+  std::string joinGamePath(const std::string& name) const {
+    const std::string& dir = game->catalogue.game_dir;
+    return dir.empty() ? name : dir + (dir.back() == '/' ? "" : "/") + name;
+  }
 
   void add(int line0, FindingLevel level, std::string message) {
     report.findings.push_back({file, line0 + 1, level, std::move(message)});
@@ -339,6 +682,7 @@ struct Checker {
       CompileResult r = compileSource(facts[i].lines, globals, CompileOptions{});
       for (const std::string& l : r.script.label_names) facts[i].labels.insert(upperCp932(l));
       facts[i].strings = r.script.strings;
+      facts[i].compiled = std::move(r.script);
       for (const CompileDiagnostic& d : r.diagnostics) {
         if (startsWith(d.text, "Syntax: ")) continue;  // reported with a suggestion below
         add(d.line, FindingLevel::kError, translate(d.text));
@@ -358,6 +702,7 @@ struct Checker {
       if (list.names[i] == "_DEF") checkDefinitionScript(facts[i].lines);
       if (!facts[i].rule) checkStoryLines(facts[i].lines);
     }
+    if (game != nullptr) checkGame();
     report.scripts = static_cast<int>(list.names.size());
     std::stable_sort(report.findings.begin(), report.findings.end(),
                      [](const CheckFinding& a, const CheckFinding& b) {
@@ -460,14 +805,21 @@ std::string expressionProblem(std::string_view t) {
   return {};
 }
 
-CheckReport checkScripts(const ScriptList& list, SourceEncoding encoding) {
+CheckReport checkScripts(const ScriptList& list, SourceEncoding encoding,
+                         const std::string& game_dir) {
   Checker checker(list);
+  std::optional<GameAssets> game;
+  if (!game_dir.empty()) {
+    game = openGameAssets(game_dir);
+    checker.game = &*game;
+  }
   checker.run(encoding);
   return std::move(checker.report);
 }
 
 std::string formatFinding(const CheckFinding& f) {
-  return f.file + ":" + std::to_string(f.line) + ": " +
+  // Findings about the whole game (a system picture) have no line.
+  return f.file + (f.line > 0 ? ":" + std::to_string(f.line) : std::string()) + ": " +
          (f.level == FindingLevel::kError ? "error" : "warning") + ": " + f.message;
 }
 

@@ -30,10 +30,14 @@ struct CheckReport {
   int scripts = 0;
 };
 
-// Checks every script of the list.
-CheckReport checkScripts(const ScriptList& list, SourceEncoding encoding);
+// Checks every script of the list. With a game folder, also the pictures,
+// voices, effects and music the scripts name against its archives, the
+// pages of text against its message window, and the system pictures its
+// configuration needs.
+CheckReport checkScripts(const ScriptList& list, SourceEncoding encoding,
+                         const std::string& game_dir = {});
 
-// "FILE:LINE: error: message".
+// "FILE:LINE: error: message" ("FILE: warning: message" without a line).
 std::string formatFinding(const CheckFinding& finding);
 
 // The keyword (without its trailing blank) nearest to a misspelt command

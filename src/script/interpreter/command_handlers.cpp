@@ -461,7 +461,12 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
     case Opcode::kNop:
     case Opcode::kComment:
     case Opcode::kEmptyLine:
+      return CommandResult::kContinue;
     case Opcode::kUnknown:
+      // A command the compiler did not know (built with --allow-unknown):
+      // it does nothing, and says so.
+      reportScriptLine(e, "unknown command '@" + r.string(strings) + "' does nothing");
+      return CommandResult::kContinue;
     case Opcode::kCrossFade:
     case Opcode::kUntil:
     case Opcode::kTwSetNone:

@@ -177,13 +177,34 @@ ReportSink reportSinkFor(Engine& e) {
   return sink;
 }
 
-void reportScriptLine(Engine& e, const std::string& text) {
+void reportScriptLine(Engine& e, const std::string& text, bool at_line) {
   const InterpreterSlot& s = e.interp.slots[0];
-  char line[32];
-  std::snprintf(line, sizeof line, ".S(%d): ", static_cast<int>(s.line_index));
-  std::string report = s.current_script + line + text;
+  reportScriptAt(e, at_line ? scriptReportText(s.current_script, s.line_index, text) : text);
+}
+
+void reportScriptAt(Engine& e, std::string report) {
+  // Each report once: a missing picture asked for every frame, or a loop
+  // through the same mistake, gives one line.
+  if (std::find(e.reports.begin(), e.reports.end(), report) != e.reports.end()) return;
+  e.script_report_count += 1;
   if (e.options.debug) std::fprintf(stderr, "%s\n", cp932ToUtf8Lossy(report).c_str());
   if (e.reports.size() < 10000) e.reports.push_back(std::move(report));
+}
+
+std::string scriptReportText(const std::string& script, int line_index, const std::string& text) {
+  // Outside any script (start-up, a system picture) the message stands alone.
+  if (script.empty()) return text;
+  // Records hold the source line counted from 0; authors count from 1.
+  return script + ".S:" + std::to_string(line_index + 1) + ": " + text;
+}
+
+std::string scriptReportSummary(const Engine& e) {
+  if (e.script_report_count == 0) return {};
+  std::string out = "velm: " + std::to_string(e.script_report_count) + " script report" +
+                    (e.script_report_count == 1 ? "" : "s") +
+                    " (missing pictures, sounds, scripts or labels";
+  out += e.options.debug ? ", listed above)" : "); run with --debug to see them";
+  return out;
 }
 
 bool readTextBit(const Interpreter& in, std::int64_t n) {
@@ -197,7 +218,9 @@ bool loadScript(Engine& e, const std::string& name, int slot_index) {
   CompiledScript image;
   std::int32_t read_base = 0;
   if (fetchCompiledScript(e, upper, slot_index, image, read_base)) {
-    reportScriptLine(e, kReportScript + upper + kReportMissing);
+    // A script to run is the story's; rule lists and tables loaded into the
+    // other slots may be left out, and their readers say what they miss.
+    if (slot_index == 0) reportScriptLine(e, "script '" + upper + "' not found");
     return true;
   }
   InterpreterSlot& slot = e.interp.slots[static_cast<std::size_t>(slot_index)];
@@ -253,10 +276,11 @@ void jumpToScript(Engine& e, const std::string& target_text, int call) {
     label = target.substr(colon + 1);
   }
   std::uint32_t return_pc = slot.resume_pc;
+  // A label missing from the target is the jump's mistake: said at its line.
+  const std::string from_script = slot.current_script;
+  const int from_line = slot.line_index;
   if (loadScript(e, name, 0)) {
     if (call != 0) in.call_depth -= 1;
-    // スクリプト(%s)がない
-    reportScriptLine(e, std::string(kReportScript) + "(" + name + ")" + kReportMissing);
     slot.resume_pc = return_pc;
     return;
   }
@@ -265,7 +289,9 @@ void jumpToScript(Engine& e, const std::string& target_text, int call) {
     std::int64_t at = findLabel(slot, label);
     if (at < 0) {
       // An absent label starts the script from its beginning.
-      reportScriptLine(e, kReportLabel + label);
+      reportScriptAt(e,
+                     scriptReportText(from_script, from_line,
+                                      "label '" + label + "' not found in script '" + name + "'"));
     } else {
       slot.resume_pc = static_cast<std::uint32_t>(at);
     }
@@ -357,7 +383,7 @@ int interpreterStep(Engine& e) {
       std::string label = r.string(slot.strings);
       std::int64_t at = findLabel(slot, label);
       if (at < 0) {
-        reportScriptLine(e, kReportLabel + label);
+        reportScriptLine(e, "label '" + label + "' not found");
         r.pc = record_end;
       } else {
         r.pc = static_cast<std::uint32_t>(at);
@@ -386,6 +412,15 @@ int interpreterStep(Engine& e) {
         return 1;
       }
       if (in.call_depth == 0) {
+        // The end the compiler puts after a script's last line stops the
+        // story quietly; an END or RETURN elsewhere without a CALL is a
+        // nesting mistake.
+        if (record_end + 1 >= slot.code.size()) {
+          // The story stays on its last record: a later step ends it again
+          // rather than reading past the code.
+          e.state.scene_state = kSceneStopped;
+          return 1;
+        }
         stopStory(e, kReportReturnNest);
         r.pc = record_end;
         return commonEnd(e, r);
@@ -457,14 +492,9 @@ bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledS
   std::vector<std::string> reports;
   auto loaded = loadCompiledScript(e.archives, name, slot, reports);
   for (auto& r : reports) {
-    // A script that is not there is the caller's to report (optional
-    // scripts are often absent); anything else is damage.
-    if (r.ends_with(" not found")) {
-      if (e.options.debug) std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(r).c_str());
-      e.reports.push_back(std::move(r));
-    } else {
-      reportDamage(e, r);
-    }
+    // A script that is not there is the caller's to report, at its line
+    // (optional scripts are often absent); anything else is damage.
+    if (!r.ends_with(" not found")) reportDamage(e, r);
   }
   if (!loaded) return true;
   out = std::move(loaded->script);

@@ -95,7 +95,17 @@ int interpreterStep(Engine& e);
 // JMP/CHAIN (call = 0) and CALL (call = 1) to "NAME" or "NAME:LABEL".
 void jumpToScript(Engine& e, const std::string& target, int call);
 // Reports a run-time script diagnostic with the current script and line.
-void reportScriptLine(Engine& e, const std::string& cp932_text);
+// Formatted "SCRIPT.S:LINE: text" (line counted from 1); each distinct
+// report is kept once, and printed on stderr under --debug. Without
+// `at_line` (a system picture, not the script's doing) the text stands alone.
+void reportScriptLine(Engine& e, const std::string& cp932_text, bool at_line = true);
+// Keeps a report already formatted (once each, printed under --debug).
+void reportScriptAt(Engine& e, std::string report);
+// The report line for a record of `script` at 0-based `line_index`.
+std::string scriptReportText(const std::string& script, int line_index, const std::string& text);
+// The one line said at exit when the run made script reports ("velm: 3
+// script reports ..."); empty when it made none.
+std::string scriptReportSummary(const Engine& e);
 // True when bit n of the read-text table is set (n outside the table: false).
 bool readTextBit(const Interpreter& in, std::int64_t n);
 // True when the text line being shown was read before.
