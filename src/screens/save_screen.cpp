@@ -149,12 +149,15 @@ void slotFileFailed(Engine& e, const std::string& what) {
 
 void saveIntoSlot(Engine& e, int slot) {
   const bool failed = saveGame(e, slot);
+  // The card shows what is on the disk, so the save is finished first.
+  settleSaves(e);
   forgetSlot(e, slot);
   rebuildCardOfSlot(e, slot);
   if (failed) showPanel(e, kNoticeSlotFileFailed, kDialogNoSavePage);
 }
 
 void deleteSlot(Engine& e, int slot) {
+  settleSaves(e);
   const FileResult r = deleteSlotFile(e.save_dir, slot);
   forgetSlot(e, slot);
   rebuildCardOfSlot(e, slot);
@@ -162,6 +165,7 @@ void deleteSlot(Engine& e, int slot) {
 }
 
 void copySlot(Engine& e, int from, int to) {
+  settleSaves(e);
   const FileResult r = copySlotFile(e.save_dir, from, to);
   forgetSlot(e, to);
   showPage(e);
@@ -169,6 +173,7 @@ void copySlot(Engine& e, int from, int to) {
 }
 
 void moveSlot(Engine& e, int from, int to) {
+  settleSaves(e);
   const FileResult r = moveSlotFile(e.save_dir, from, to);
   forgetSlot(e, from);
   forgetSlot(e, to);
@@ -448,8 +453,9 @@ void openSaveScreen(Engine& e, int save) {
   refreshMenuItems(e, 3);
   startTransition(e, 2);
 
-  // A swap that a crash interrupted is finished (or its file kept aside)
-  // before the slots are read.
+  // Saves still being finished land first; a swap that a crash interrupted
+  // is finished (or its file kept aside) before the slots are read.
+  settleSaves(e);
   const SwapRecovery rec = recoverInterruptedSwap(e.save_dir, kSaveSlotCount);
   if (rec.outcome != SwapRecovery::Outcome::kNothing) report(e, rec.message);
 

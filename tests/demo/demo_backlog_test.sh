@@ -22,8 +22,8 @@ route() { # CLICK_X CLICK_Y
   cat <<EOI
 every 10 click left 600 40
 wait scene_state=2 effect_wait=0 script=STITLE
-+2 move 320 95
-+13 click left 320 95
++2 move 320 125
++13 click left 320 125
 wait scene_state=1
 every 10 click left 600 40
 wait scene_state=2 effect_wait=0 script=STORY1

@@ -283,6 +283,7 @@ TEST(SaveScreen, SavingAsksBeforeOverwritingAndRefusesTheRingPages) {
   // The quick-save ring still writes there.
   closeSaveScreen(e);
   ASSERT_FALSE(quickSave(e));
+  settleSaves(e);
   EXPECT_TRUE(fileExists(g.slotFile(81)));
 }
 
@@ -290,6 +291,7 @@ TEST(SaveScreen, LoadModeChoosesOnlyOccupiedSlotsExceptAsTargets) {
   Game g("ss_loadmode");
   Engine& e = g.e();
   ASSERT_FALSE(saveGame(e, 1));
+  settleSaves(e);
   g.open(0);
   g.pointAtSlot(2);
   EXPECT_EQ(e.save_screen.hover, 0);
@@ -324,6 +326,7 @@ TEST(SaveScreen, CopyOntoItselfKeepsTheSlot) {
   Game g("ss_selfcopy");
   Engine& e = g.e();
   ASSERT_FALSE(saveGame(e, 4));
+  settleSaves(e);
   const std::string before = g.contents(4);
   g.open(0);
   g.clickCommand(kSaveItemCopy);
@@ -436,6 +439,7 @@ TEST(SaveScreen, PreviewFollowsThePointerAndUnchangedFilesAreReadOnce) {
   Game g("ss_preview");
   Engine& e = g.e();
   ASSERT_FALSE(saveGame(e, 1));
+  settleSaves(e);
   g.open(0);
   const SaveScreenState& s = e.save_screen;
   ASSERT_TRUE(s.preview);
@@ -470,6 +474,7 @@ TEST(SaveScreen, TheLabelOfASavedSlotIsDrawnOnItsCard) {
   Engine& e = g.e();
   e.interp.name_strings[9] = *utf8ToCp932("とても長い場面の題名がここに入ります");
   ASSERT_FALSE(saveGame(e, 2));
+  settleSaves(e);
   g.open(1);
   const std::string label = e.save.slot_labels[2];
   ASSERT_EQ(std::count(label.begin(), label.end(), '\n'), 2) << label;
