@@ -316,3 +316,4 @@ track 02 0.25 E4 G4 A4 G4 E4 D4 C4 D4 E4 G4 A4 C5 A4 G4 E4 D4 C4 E4 G4 E4 D4 C4 
 track 03 0.4 A3 E4 A4 C5 B4 A4 E4 C4 F3 C4 F4 A4 G4 E4 C4 E4
 
 rm -rf "$TMP"
+sh "$(dirname "$0")/movie.sh" "$OUT"

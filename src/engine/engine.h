@@ -9,11 +9,13 @@
 
 #include "archive/catalogue.h"
 #include "config/engine_config.h"
+#include "debug/debug_window.h"
 #include "debug/small_text.h"
 #include "engine/engine_state.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "screens/movies.h"
 #include "screens/save_data.h"
 #include "screens/screen_ops.h"
 #include "screens/system_panel.h"
@@ -34,6 +36,10 @@ struct RunOptions {
   std::uint64_t seed = 1;
   // Save folder given on the command line ("" = the game folder's save/).
   std::string save_dir;
+  // The debug overlay shown from the start (--debug-overlay), and the
+  // folder of script sources it lists (--scripts DIR).
+  bool debug_overlay = false;
+  std::string scripts_dir;
 };
 
 struct Engine {
@@ -55,6 +61,8 @@ struct Engine {
   SaveDataState save;
   PanelState panel;
   SmallGlyphCache small_glyphs;
+  MoviePlayback movie;
+  DebugWindow debug;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();
 

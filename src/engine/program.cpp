@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "debug/debug_window.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
@@ -93,6 +94,7 @@ int runProgram(Engine& e) {
   initialiseEngine(e);
   runFrameLoop(e);
   saveGame(e, 0);
+  writeErrorLog(e);
   e.platform.closeWindow();
   return e.startup_failed ? 1 : 0;
 }

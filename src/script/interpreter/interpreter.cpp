@@ -183,6 +183,7 @@ void reportScriptLine(Engine& e, const std::string& text) {
   std::snprintf(line, sizeof line, ".S(%d): ", static_cast<int>(s.line_index));
   std::string report = s.current_script + line + text;
   if (e.options.debug) std::fprintf(stderr, "%s\n", cp932ToUtf8Lossy(report).c_str());
+  debugReport(e, 1, report);
   if (e.reports.size() < 10000) e.reports.push_back(std::move(report));
 }
 
@@ -210,7 +211,10 @@ bool loadScript(Engine& e, const std::string& name, int slot_index) {
   }
   slot.resume_pc = 0;
   slot.current_script = upper;
-  if (slot_index == 0) e.interp.read_base = read_base;
+  if (slot_index == 0) {
+    e.interp.read_base = read_base;
+    debugScriptChanged(e);
+  }
   return false;
 }
 
