@@ -5,7 +5,7 @@
 # BUILD_DIR is a CMake build folder holding apps/velmc/velmc and
 # apps/velm-pack/velm-pack. Generated assets are cached in
 # BUILD_DIR/demo-assets and made again only when demo/assets/make_assets.sh
-# changes. The script sources (UTF-8 in the repository) are converted to
+# (or another generator it runs, demo/assets/*.sh) changes. The script sources (UTF-8 in the repository) are converted to
 # code page 932 by velmc as they are compiled (--encoding utf-8); they are
 # copied to GAME_DIR/.scripts first, where the compiled files go. The .S files
 # of EXTRA_SCRIPTS_DIR, if given, are added to them, replacing those of the
@@ -24,7 +24,7 @@ if [ $# -ge 3 ]; then EXTRA=$(cd "$3" && pwd); fi
 # 1. Assets, cached by the generator's checksum; a lock keeps two builds
 # running at once (parallel tests) from making them together.
 ASSETS="$BUILD/demo-assets"
-SUM=$(sha256sum "$DEMO/assets/make_assets.sh" | cut -d' ' -f1)
+SUM=$(cat "$DEMO"/assets/*.sh | sha256sum | cut -d' ' -f1)
 (
   flock 9
   if [ "$(cat "$ASSETS/.stamp" 2>/dev/null || true)" != "$SUM" ]; then
