@@ -6,8 +6,9 @@
 # apps/velm-pack/velm-pack. Generated assets are cached in
 # BUILD_DIR/demo-assets and made again only when demo/assets/make_assets.sh
 # (or another generator it runs, demo/assets/*.sh) changes. The script
-# sources (UTF-8 in the repository) are converted to code page 932 by velmc as they are compiled (--encoding utf-8); they are
-# copied to GAME_DIR/.scripts first, where the compiled files go. The .S files
+# sources (UTF-8 in the repository) are converted to code page 932 by velmc
+# as they are compiled (--encoding utf-8); they are copied to
+# GAME_DIR/.scripts first, where the compiled files go. The .S files
 # of EXTRA_SCRIPTS_DIR, if given, are added to them, replacing those of the
 # same name (the tests use this for a changed "_start").
 set -eu
