@@ -51,10 +51,11 @@ struct DebugWindow {
 // `visible_rows` rows.
 void appendDebugLine(DebugWindow& w, int list, const std::string& line, int visible_rows);
 
-// The five panels in the picture: panel 0 at (0, 0) of W x (2H / 3), panels
-// 1-4 of (W / 2) x (H / 3) at (0, 2H / 3), (0, H), (W / 2, 2H / 3) and
-// (W / 2, H), for a window area of W x H. The overlay uses the picture's
-// size halved in height (H = picture height * 3 / 4 keeps all five inside).
+// The five panels: panel 0 at (0, 0) of W x (2H / 3), panels 1-4 of
+// (W / 2) x (H / 3) at (0, 2H / 3), (0, H), (W / 2, 2H / 3) and (W / 2, H).
+// The overlay takes W = the picture's width and H = 3/4 of its height, so
+// the lower panels end at the picture's bottom (or the configured debug
+// area, cut to that).
 std::array<PictureRect, kDebugLists> debugPanelRects(int width, int height);
 // Rows of text a panel shows (16 pixels a row; panel 0 one less).
 int debugPanelRows(int list, const PictureRect& panel);

@@ -57,9 +57,10 @@ enum class MovieStep {
 // Decodes forward to the picture due at `ms` from the start and, when it is
 // not the one given before, writes it to `bgra` (width * height * 4 bytes,
 // alpha 255). Pictures are never repeated backwards: a time before the last
-// call's gives kSame. Decoding errors in the middle are counted in
-// `damage_reports` of the decoder and skipped; a stream that stops early
-// simply ends. Never reads more than a bounded number of packets per call.
+// call's gives kSame. Decoding errors in the middle are kept (movieDamage)
+// and skipped; a stream that stops early simply ends. Never reads more than
+// a bounded number of packets per call, and a time stamp more than 10 s
+// after the picture before is taken as one picture later.
 MovieStep movieFrameAt(MovieDecoder& d, std::int64_t ms, std::vector<std::uint8_t>& bgra);
 // What went wrong while decoding so far (empty when nothing did).
 const std::vector<std::string>& movieDamage(const MovieDecoder& d);
