@@ -9,9 +9,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "archive/resource_archive.h"
 #include "engine/startup.h"
 #include "fixture_game.h"
 #include "movie/test_movies.h"
+#include "platform/files.h"
 
 namespace velm {
 namespace {
@@ -145,6 +147,23 @@ TEST(Movies, BadMoviesAreReportedAndSkipped) {
       EXPECT_EQ(g.movieReport(), "");
     }
   }
+}
+
+TEST(Movies, PlaysFromTheAnimationArchive) {
+  ASSERT_FALSE(colourMovie().empty());
+  MovieGame g("movie_archive", "@ANIM packed.webm\n!V0=1\n@STOP\n");
+  // No plain file of that name: the entry of vl_anim.vlm is read in place.
+  auto bytes = readFile(colourMovie());
+  ASSERT_TRUE(bytes);
+  const ArchiveInput entries[] = {{"OTHER.BIN", Bytes(3000, 7)}, {"PACKED.WEBM", *bytes}};
+  std::string error;
+  ASSERT_FALSE(writeResourceArchive(g.dir + "/vl_anim.vlm", entries, error)) << error;
+  g.run.runFrames(31);
+  EXPECT_TRUE(moviePlaying(g.e()));
+  EXPECT_TRUE(near(g.pixel(320, 240), {0, 255, 0}));
+  g.run.runFrames(60);
+  EXPECT_EQ(g.e().vars.v[0], 1);
+  EXPECT_EQ(g.movieReport(), "");
 }
 
 }  // namespace
