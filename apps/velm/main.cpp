@@ -18,11 +18,12 @@ namespace {
 
 void usage(std::FILE* out) {
   std::fputs(
-      "usage: velm [--save-dir DIR] [GAME_DIR]\n"
+      "usage: velm [--save-dir DIR] [--debug] [--debug-overlay] [--scripts DIR] [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
       "                       [--audio-out PATH.wav] [--desktop WxH]\n"
       "                       [--display-modes WxHxD,...] [--save-dir DIR] [--debug]\n"
+      "                       [--debug-overlay] [--scripts DIR]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
       "current directory). --headless runs without a window for N frames (default\n"
@@ -30,7 +31,11 @@ void usage(std::FILE* out) {
       "and --display-modes give the headless display (default 1920x1080 and six\n"
       "common 32-bit modes).\n"
       "Saves go to GAME_DIR/save, or to $XDG_DATA_HOME/velm/GAME/save when the game\n"
-      "folder cannot be written; --save-dir DIR puts them in DIR instead.\n",
+      "folder cannot be written; --save-dir DIR puts them in DIR instead.\n"
+      "--debug prints script reports and enables the script author's debug\n"
+      "window (F12 shows or hides it; --debug-overlay shows it from the start),\n"
+      "which lists the running script from its sources in --scripts DIR, or\n"
+      "its compiled records; the reports are written to ERR_LOG.TXT at the end.\n",
       out);
 }
 
@@ -52,6 +57,14 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--debug") {
       options.debug = true;
+    } else if (a == "--debug-overlay") {
+      options.debug_overlay = true;
+    } else if (a == "--scripts") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "velm: --scripts needs a folder\n");
+        return 2;
+      }
+      options.scripts_dir = std::filesystem::absolute(args[++i]).string();
     } else if (a == "--save-dir") {
       if (i + 1 >= args.size()) {
         std::fprintf(stderr, "velm: --save-dir needs a folder\n");

@@ -322,3 +322,4 @@ sh "$(dirname "$0")/config_screen.sh" "$OUT"
 sh "$(dirname "$0")/gallery.sh" "$PIC" "$GOTHIC"
 
 rm -rf "$TMP"
+sh "$(dirname "$0")/movie.sh" "$OUT"

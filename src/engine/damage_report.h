@@ -3,14 +3,14 @@
 // name that leaves the game's folders. Each distinct report is written once
 // to stderr (also without --debug) and kept in the engine's report list, so
 // that what was skipped is always said, and said once.
-// Inline, so that every module that meets damaged data can report it
-// without a link dependency on the engine's library.
+// The debug window shows them as level-2 reports.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "debug/debug_window.h"
 #include "engine/engine.h"
 #include "platform/cp932.h"
 
@@ -22,6 +22,7 @@ inline void reportDamage(Engine& e, const std::string& text) {
     if (r == text) return;
   }
   std::fprintf(stderr, "velm: %s\n", cp932ToUtf8Lossy(text).c_str());
+  debugReport(e, 2, text);
   if (e.reports.size() < 10000) e.reports.push_back(text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "archive/catalogue.h"
 #include "config/engine_config.h"
+#include "debug/debug_window.h"
 #include "debug/small_text.h"
 #include "engine/engine_state.h"
 #include "graphics/graphics.h"
@@ -17,6 +18,7 @@
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/gallery.h"
+#include "screens/movies.h"
 #include "screens/save_data.h"
 #include "screens/save_screen.h"
 #include "screens/screen_ops.h"
@@ -38,6 +40,10 @@ struct RunOptions {
   std::uint64_t seed = 1;
   // Save folder given on the command line ("" = the game folder's save/).
   std::string save_dir;
+  // The debug overlay shown from the start (--debug-overlay), and the
+  // folder of script sources it lists (--scripts DIR).
+  bool debug_overlay = false;
+  std::string scripts_dir;
 };
 
 struct Engine {
@@ -63,6 +69,8 @@ struct Engine {
   ConfigScreenState config_screen;
   GalleryState gallery;
   SmallGlyphCache small_glyphs;
+  MoviePlayback movie;
+  DebugWindow debug;
   // The rows of the screens that route input and draw over the story.
   ScreenTable screens = defaultScreenTable();
 

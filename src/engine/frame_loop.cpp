@@ -7,6 +7,7 @@
 #include "screens/config_screen.h"
 #include "screens/gallery.h"
 #include "screens/save_data.h"
+#include "screens/movies.h"
 #include "screens/save_screen.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/system_variables.h"
@@ -52,6 +53,14 @@ void runScriptSlices(Engine& e) {
 
 void frameStep(Engine& e) {
   EngineState& s = e.state;
+  // A playing movie holds the whole engine as the blocking player of old
+  // did: no input is read (it cannot be skipped) and no script runs, while
+  // the sound goes on and the window is still served by the frame pass.
+  if (moviePlaying(e)) {
+    soundFrame(e);
+    movieFrame(e);
+    return;
+  }
   if (frameInput(e)) {
     composeFrame(e);
     return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "debug/debug_window.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/input_plan.h"
@@ -215,6 +216,11 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
       continue;
     } else if (a == "--debug") {
       options.debug = true;
+    } else if (a == "--debug-overlay") {
+      options.debug_overlay = true;
+    } else if (a == "--scripts") {
+      if (!value(options.scripts_dir)) return 2;
+      options.scripts_dir = std::filesystem::absolute(options.scripts_dir).string();
     } else if (a == "--game") {
       if (!value(options.game_dir)) return 2;
     } else if (a == "--save-dir") {
@@ -349,6 +355,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   }
   saveGame(engine, 0);
   settleSaves(engine);
+  writeErrorLog(engine);
   if (!audio_out.empty() &&
       writeWav(absolute(audio_out), platform.capturedAudio(), kAudioRate, kAudioChannels)) {
     std::fprintf(stderr, "velm: cannot write the audio %s\n", audio_out.c_str());

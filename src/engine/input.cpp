@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/debug_window.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/system_texts.h"
@@ -171,6 +172,7 @@ bool wheelAction(Engine& e) {
 
 bool keyDown(Engine& e, int code) {
   EngineState& s = e.state;
+  if (debugKey(e, code)) return true;
   if (s.dialog_open == kDialogName) {  // the name entry takes every key
     nameEntryKey(e, code);
     return true;

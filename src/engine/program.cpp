@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "debug/debug_window.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
@@ -95,6 +96,7 @@ int runProgram(Engine& e) {
   runFrameLoop(e);
   saveGame(e, 0);
   settleSaves(e);
+  writeErrorLog(e);
   e.platform.closeWindow();
   if (std::string summary = scriptReportSummary(e); !summary.empty()) {
     std::fprintf(stderr, "%s\n", summary.c_str());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "debug/debug_window.h"
 #include "engine/engine.h"
 #include "graphics/graphics.h"
 #include "graphics/layers.h"
@@ -26,9 +27,8 @@ int sVar(const Engine& e, int n) {
                                                          : 0;
 }
 
-// The picture area of the back buffer: screen_width × screen_height from
-// (view_offset_x, view_offset_y), cut to the buffer. Every position of the
-// composition is relative to its top-left corner.
+}  // namespace
+
 PixelView pictureArea(Engine& e) {
   const PixelView full = viewOf(e.platform.backBuffer());
   const EngineState& s = e.state;
@@ -42,6 +42,8 @@ PixelView pictureArea(Engine& e) {
   if (area.width <= 0 || area.height <= 0) return {};
   return area;
 }
+
+namespace {
 
 // Draws a sprite-part slot; when its drawable is gone but the slot still
 // names a picture, reloads it once and draws again.
@@ -403,6 +405,7 @@ void composeFrame(Engine& e) {
   const ScreenOps* screen = overlayScreen(e);
   if (screen != nullptr && screen->layer == ScreenLayer::kAlone) {
     if (screen->draw != nullptr) screen->draw(e, target);
+    drawDebugOverlay(e);
     s.skip_frames = 0;
     return;
   }
@@ -423,6 +426,8 @@ void composeFrame(Engine& e) {
     if (g.transition.kind != 0) drawTransition(e);
     setBlendOpacity(g.canvas, 255);
   }
+  // The script author's overlay above everything.
+  drawDebugOverlay(e);
   s.skip_frames = 0;
 }
 

@@ -8,19 +8,24 @@
 // all of it; the in-window backlog ends the frame after the scene stack.
 //
 // Operations: composeFrame, restoreGraphics, snapshotScene, drawObjects,
-// startTransition, drawTransition, endTransition, endTransitionByClick,
+// pictureArea, startTransition, drawTransition, endTransition, endTransitionByClick,
 // shakeOffsets, setMaskPicture, makeMask.
 #pragma once
 
 #include <string>
 
 #include "graphics/effects.h"
+#include "graphics/image.h"
 
 namespace velm {
 
 struct Engine;
 
 void composeFrame(Engine& e);
+// The picture area of the back buffer: screen_width x screen_height from
+// (view_offset_x, view_offset_y), cut to the buffer. Every position of the
+// composition is relative to its top-left corner.
+PixelView pictureArea(Engine& e);
 // Remakes the drawables: at start-up (not full) and after a display change
 // (full: the open screen and the scene's layers too).
 void restoreGraphics(Engine& e, bool full);

@@ -74,20 +74,17 @@ class AudioSink {
   virtual void writeAudio(const std::int16_t* samples, std::size_t frames) = 0;
 };
 
-// What a movie player shows its frames through. A movie takes over the
-// picture: beginMovie says the size of its frames, presentMovieFrame shows
-// one (scaled into the picture area as the back buffer is, the window's
-// events processed; false once the window has been closed, which ends the
-// movie) and endMovie gives the picture back to the engine's back buffer.
-// Clicks made while a movie plays do not reach the game afterwards. The
-// player decodes, paces its frames with milliseconds() and plays its sound
-// through audio(); the surface only shows what it is given.
+// What the platform does around a movie. The engine plays a movie inside
+// its frame loop: it draws each picture into the back buffer, paces them
+// with milliseconds() and mixes the sound into audio(), so the window is
+// presented and served as in any frame. beginMovie says a movie of that size
+// starts (menus and popups of the window close); endMovie says it ended:
+// clicks and key presses made while it played do not reach the game.
 class MovieSurface {
  public:
   virtual ~MovieSurface() = default;
   // True = failed (no movie can be shown; the caller goes on without it).
   virtual bool beginMovie(int width, int height) = 0;
-  virtual bool presentMovieFrame(const FrameBuffer& frame) = 0;
   virtual void endMovie() = 0;
 };
 

@@ -32,6 +32,7 @@ out=$( {
   check 'script/interpreter/line_fields.*' -- script/interpreter/line_fields platform/
   check 'script/opcodes.h' -- 
   check 'script/compiler/*' -- script/compiler/ script/opcodes.h script/interpreter/line_fields archive/ config/ platform/
+  check 'movie/*' -- movie/ platform/
   check 'sound/ogg_vorbis.*' 'sound/wav.*' 'sound/zuvo.h' 'sound/zuvo.cpp' 'sound/pcm.h' -- sound/pcm.h sound/ogg_vorbis.h sound/wav.h sound/zuvo.h platform/
 } )
 if [ -n "$out" ]; then

@@ -1,6 +1,5 @@
-// velm-fixture OUTDIR [--size CODE] [--title UTF8] [--window-y Y] NAME=FILE...: builds a
-// fixture game folder from script sources (UTF-8) for the end-to-end tests
-// of the player.
+// velm-fixture OUTDIR [--size CODE] [--title UTF8] [--window-y Y] [--volumes V] NAME=FILE...:
+// builds a fixture game folder from script sources (UTF-8) for the end-to-end tests of the player.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +27,11 @@ int main(int argc, char** argv) {
       // The top of the message window (layout set A); choice plates are
       // centred in the area above it.
       game.config.window_a.windowY = static_cast<std::int16_t>(std::atoi(argv[++i]));
+      continue;
+    }
+    if (a == "--volumes" && i + 1 < argc) {
+      // The first run's master, music, voice, effect and loop volumes.
+      game.config.default_volumes.fill(static_cast<std::uint8_t>(std::atoi(argv[++i])));
       continue;
     }
     if (a == "--title" && i + 1 < argc) {

@@ -376,11 +376,6 @@ bool HeadlessPlatform::beginMovie(int width, int height) {
   return width <= 0 || height <= 0 || width > 16384 || height > 16384;
 }
 
-bool HeadlessPlatform::presentMovieFrame(const FrameBuffer&) {
-  ++movie_frames_;
-  return !closed_;
-}
-
 bool HeadlessPlatform::openWebAddress(const std::string& cp932_address, std::string& why) {
   if (!checkWebAddress(cp932_address, why)) return true;
   opened_.push_back(cp932_address);

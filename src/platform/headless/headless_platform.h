@@ -88,8 +88,6 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
   const std::vector<std::string>& openedAddresses() const { return opened_; }
   // Where the input method's window was asked to go.
   const PictureRect& textInputArea() const { return text_area_; }
-  // Frames the movie surface showed, over all movies.
-  int movieFramesShown() const { return movie_frames_; }
   void setEvents(std::vector<InputEvent> events) { events_ = std::move(events); }
   // Adds events to those still to come (a frame already passed counts as
   // the next one applied).
@@ -174,9 +172,8 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
   void closeAudio() override {}
   std::size_t audioFramesDue() override;
   void writeAudio(const std::int16_t* samples, std::size_t frames) override;
-  // MovieSurface: counts the frames; nothing is shown.
+  // MovieSurface: any sane size can be shown (in the back buffer).
   bool beginMovie(int width, int height) override;
-  bool presentMovieFrame(const FrameBuffer& frame) override;
   void endMovie() override {}
 
   FrameBuffer back_;
@@ -200,7 +197,6 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
   std::uint64_t audio_ms_ = 0;
   std::uint64_t audio_frames_ = 0;
   std::vector<std::string> opened_;
-  int movie_frames_ = 0;
   std::string title_;
   std::string last_error_;
   double scale_ = 1.0;

@@ -664,7 +664,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
                    static_cast<std::uint32_t>(frames * kAudioChannels * sizeof(std::int16_t)));
   }
 
-  // ---- MovieSurface: frames drawn where the picture goes ----
+  // ---- MovieSurface: the engine draws the movie into the back buffer ----
 
   bool beginMovie(int width, int height) override {
     if (window_ == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384) {
@@ -674,35 +674,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     return false;
   }
 
-  bool presentMovieFrame(const FrameBuffer& frame) override {
-    if (window_ == nullptr || renderer_ == nullptr) return false;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handleEvent(ev);
-    if (g_close_requested_by_signal != 0) closed_ = true;
-    if (closed_) return false;
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (upload(&movie_tex_, movie_tex_w_, movie_tex_h_, frame)) {
-      SDL_SetTextureScaleMode(movie_tex_, SDL_ScaleModeLinear);
-      const Placement p = placement(ww, wh);
-      SDL_Rect dst{p.x, p.y, p.width, p.height};
-      SDL_RenderCopy(renderer_, movie_tex_, nullptr, &dst);
-    }
-    if (stripShown()) drawMenu(ww);
-    SDL_RenderPresent(renderer_);
-    pace();
-    return true;
-  }
-
   void endMovie() override {
     // Clicks during the movie do not carry over into the game.
     edges_.clear();
     buttons_ = held_buttons_;
-    if (movie_tex_ != nullptr) SDL_DestroyTexture(movie_tex_);
-    movie_tex_ = nullptr;
-    movie_tex_w_ = movie_tex_h_ = 0;
   }
 
   int displayIndex() const {
@@ -721,7 +696,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void destroyTextures() {
-    for (SDL_Texture** t : {&picture_tex_, &sharp_tex_, &strip_tex_, &list_tex_, &movie_tex_}) {
+    for (SDL_Texture** t : {&picture_tex_, &sharp_tex_, &strip_tex_, &list_tex_}) {
       if (*t != nullptr) SDL_DestroyTexture(*t);
       *t = nullptr;
     }
@@ -729,7 +704,6 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     sharp_tex_w_ = sharp_tex_h_ = 0;
     strip_tex_w_ = 0;
     list_tex_w_ = list_tex_h_ = 0;
-    movie_tex_w_ = movie_tex_h_ = 0;
     menu_repaint_ = true;
   }
 
@@ -1110,8 +1084,6 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   SDL_Texture* picture_tex_ = nullptr;
   SDL_Texture* strip_tex_ = nullptr;
   SDL_Texture* list_tex_ = nullptr;
-  SDL_Texture* movie_tex_ = nullptr;
-  int movie_tex_w_ = 0, movie_tex_h_ = 0;
   int picture_tex_w_ = 0, picture_tex_h_ = 0;
   SDL_Texture* sharp_tex_ = nullptr;  // the picture enlarged by a whole factor
   int sharp_tex_w_ = 0, sharp_tex_h_ = 0;

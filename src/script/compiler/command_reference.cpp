@@ -85,7 +85,10 @@ const std::array<CommandHelp, kCommandTable.size()> kCommandHelp = {{
      "@OBJ_PACK 1,10,20,30,40"},
     {"OBJ_ANIM ", "@OBJ_ANIM N,ON|OFF|PRI | @OBJ_ANIM N,VAR,VAR",
      "Sets the animation state of object N.", "@OBJ_ANIM 1,ON"},
-    {"ANIM ", "@ANIM NAME", "Plays an animation.", "@ANIM opening"},
+    {"ANIM ", "@ANIM NAME",
+     "Plays a movie from `vl_anim` (or, as `#NAME`, from the game folder) to its end before "
+     "the script goes on.",
+     "@ANIM opening.webm"},
     {"MAINTENANCE", "@MAINTENANCE N", "Accepted; does nothing in the engine.", "@MAINTENANCE 0"},
     {"BREAK", "@BREAK", "Leaves the innermost `LOOP` block.", "@BREAK"},
     {"MAKE_MASK ", "@MAKE_MASK N", "Makes a mask picture for the next transition.", "@MAKE_MASK 1"},

@@ -427,12 +427,10 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       std::string name = r.string(strings);
       if (name.empty()) return CommandResult::kContinue;
       const std::string path = name[0] == '#' ? name.substr(1) : e.archives.animation_prefix + name;
-      if (!platformPathInside(e.archives, path)) {
-        reportDamage(e, "ANIM " + path + ": refused, the name leaves the game's folders");
-        return CommandResult::kContinue;
-      }
-      playAnimation(e, name);
-      return CommandResult::kContinue;
+      // A movie that starts holds the script until it has played to its end
+      // (the frame step plays it); one that cannot is reported and skipped.
+      if (playAnimation(e, path)) return CommandResult::kContinue;
+      return CommandResult::kYield;
     }
     case Opcode::kMaintenance:
       // The running engine never compiles: maintenance does nothing.

@@ -188,6 +188,7 @@ void reportScriptAt(Engine& e, std::string report) {
   if (std::find(e.reports.begin(), e.reports.end(), report) != e.reports.end()) return;
   e.script_report_count += 1;
   if (e.options.debug) std::fprintf(stderr, "%s\n", cp932ToUtf8Lossy(report).c_str());
+  debugReport(e, 1, report);
   if (e.reports.size() < 10000) e.reports.push_back(std::move(report));
 }
 
@@ -233,7 +234,10 @@ bool loadScript(Engine& e, const std::string& name, int slot_index) {
   }
   slot.resume_pc = 0;
   slot.current_script = upper;
-  if (slot_index == 0) e.interp.read_base = read_base;
+  if (slot_index == 0) {
+    e.interp.read_base = read_base;
+    debugScriptChanged(e);
+  }
   return false;
 }
 
