@@ -18,11 +18,12 @@ namespace {
 
 void usage(std::FILE* out) {
   std::fputs(
-      "usage: velm [--save-dir DIR] [GAME_DIR]\n"
+      "usage: velm [--save-dir DIR] [--no-frame-cache] [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
       "                       [--audio-out PATH.wav] [--desktop WxH]\n"
       "                       [--display-modes WxHxD,...] [--save-dir DIR] [--debug]\n"
+      "                       [--no-frame-cache] [--frame-hashes PATH]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
       "current directory). --headless runs without a window for N frames (default\n"
@@ -30,7 +31,9 @@ void usage(std::FILE* out) {
       "and --display-modes give the headless display (default 1920x1080 and six\n"
       "common 32-bit modes).\n"
       "Saves go to GAME_DIR/save, or to $XDG_DATA_HOME/velm/GAME/save when the game\n"
-      "folder cannot be written; --save-dir DIR puts them in DIR instead.\n",
+      "folder cannot be written; --save-dir DIR puts them in DIR instead.\n"
+      "--no-frame-cache (or VELM_NO_FRAME_CACHE=1 in the environment) composes and\n"
+      "presents every frame in full. --frame-hashes writes a hash of every frame.\n",
       out);
 }
 
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--debug") {
       options.debug = true;
+    } else if (a == "--no-frame-cache") {
+      options.no_frame_cache = true;
     } else if (a == "--save-dir") {
       if (i + 1 >= args.size()) {
         std::fprintf(stderr, "velm: --save-dir needs a folder\n");
@@ -79,6 +84,10 @@ int main(int argc, char** argv) {
   auto engine_ptr = std::make_unique<velm::Engine>(*platform);
   velm::Engine& engine = *engine_ptr;
   options.seed = static_cast<std::uint64_t>(std::time(nullptr));
+  if (const char* v = std::getenv("VELM_NO_FRAME_CACHE");
+      v != nullptr && *v != '\0' && std::string(v) != "0") {
+    options.no_frame_cache = true;
+  }
   engine.options = options;
   velm::seedRandom(engine.vars, options.seed);
   return velm::runProgram(engine);

@@ -34,6 +34,9 @@ struct RunOptions {
   std::uint64_t seed = 1;
   // Save folder given on the command line ("" = the game folder's save/).
   std::string save_dir;
+  // Every frame composed and presented in full (--no-frame-cache): rules
+  // the frame caches out when a picture looks wrong.
+  bool no_frame_cache = false;
 };
 
 struct Engine {
