@@ -13,7 +13,9 @@ build_demo
 
 for route in main ending2 ending3; do
   for mode in cached full; do
-    set -- --headless --game "$WORK/game" --frames 6000 \
+    # Each run has a save folder of its own: text read in one run would
+    # change how the next one types.
+    set -- --headless --game "$WORK/game" --frames 6000 --save-dir "$WORK/save-$route-$mode" \
       --input "$SRC/tests/demo/route-$route.txt" --frame-hashes "$WORK/$route-$mode.txt"
     [ "$mode" = full ] && set -- "$@" --no-frame-cache
     "$VELM" "$@" 2>"$WORK/$route-$mode.log" ||

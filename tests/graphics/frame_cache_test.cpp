@@ -72,8 +72,14 @@ Played play(const Case& c, bool cached) {
   t.game.pictures["SHADE"] = picture(640, 480, 0xFF202080u, 11);
   t.game.scripts["_sprset"] = "#RULE_SPR\n#HERO\nHERO_B,-20\nHERO_P,10,5\n#FACE\nFACE_B\n";
   t.game.scripts["_bgset"] = "#RULE_BG\n#HALL\nBLUE\nPART,100,50\n";
+  // A picture command without a transition runs the next record at once
+  // and ignores its yield: an assignment between keeps each sleep a wait.
+  std::string script = c.script;
+  for (std::size_t at = 0; (at = script.find("\n@SLEEP", at)) != std::string::npos; at += 8) {
+    script.insert(at + 1, "!V9=0\n");
+  }
   Played out;
-  if (!t.start(c.script, c.input)) return out;
+  if (!t.start(script, c.input)) return out;
   Engine& e = t.e();
   e.graphics.frame_cache.enabled = cached;
   t.run.platform.recordFrames(true);
@@ -113,7 +119,8 @@ TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
        50, "", nullptr},
       {"overlay", "@BG red,0\n@OVR shade,0\n@SLEEP 200\n@OVR S0008,0\n@SLEEP 200\n@OVR ,0\n@STOP\n",
        60, "", nullptr},
-      {"face", "@BG red,0\n@FACE face,0\n@SLEEP 200\n@FACE ,0\n@STOP\n", 40, "", nullptr},
+      {"face", "@WIN_OPEN\n@BG red,0\n@FACE face,0\n@SLEEP 200\n@FACE ,0\n@STOP\n", 40, "",
+       nullptr},
       {"objects",
        "@BG red,0\n!S199=1\n@OBJ_LOAD 1,dot\n@OBJ_LOAD 2,dot,2\n@OBJ_SET 1,50,60\n@SLEEP 200\n"
        "@OBJ_SET 1,90,60\n@OBJ_SET 2,300,420\n@SLEEP 200\n@OBJ_SET 1,OFF\n@SLEEP 200\n"
@@ -124,7 +131,8 @@ TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
       {"tint", "@BG red,0\n@SPR hero,0\n@SLEEP 200\n!S15=$402010\n@SPR hero,hero,0\n@STOP\n", 40,
        "", nullptr},
       {"text pages",
-       "@BG #hall,0\n@SPR hero,0\nひとつめのページ。\nふたつめのページ、もう少し長い文。\n"
+       "@WIN_OPEN\n@BG #hall,0\n@SPR "
+       "hero,0\nひとつめのページ。\nふたつめのページ、もう少し長い文。\n"
        ">あかり\nみっつめ。\n@STOP\n",
        240, kClicks, nullptr},
       {"choice and hover", "@BG red,0\n@SELECT\n{\n<one\n!V1=1\n<two\n!V1=2\n}\n@STOP\n", 90,
@@ -143,12 +151,12 @@ TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
          if (f == 30) openPopup(e, kPopupContextMenu);
          if (f == 40) closePopup(e);
        }},
-      {"hidden window", "@BG #hall,0\nことば。\n@STOP\n", 80, "",
+      {"hidden window", "@WIN_OPEN\n@BG #hall,0\nことば。\n@STOP\n", 80, "",
        [](Engine& e, int f) {
          if (f == 30) quickAction(e, 2);
          if (f == 50) quickAction(e, 2);
        }},
-      {"service screens", "@BG #hall,0\n@SPR hero,0\nことば。\n@STOP\n", 90, "",
+      {"service screens", "@WIN_OPEN\n@BG #hall,0\n@SPR hero,0\nことば。\n@STOP\n", 90, "",
        [](Engine& e, int f) {
          if (f == 10) openBacklogList(e);
          if (f == 20) closeBacklogList(e);
