@@ -204,7 +204,7 @@ void BM_ComposeTypingFrame(benchmark::State& state) {
   const int h = static_cast<int>(state.range(1));
   Frame frame(w, h);
   frame.e.graphics.frame_cache.enabled = state.range(2) != 0;
-  Image& text = frame.e.text.page.text_image;
+  FrameBuffer& text = frame.e.text.page.text_image;
   int glyph = 0;
   for (auto _ : state) {
     // A 20 × 20 glyph cell written at the next place of the text grid.

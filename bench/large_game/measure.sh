@@ -28,7 +28,7 @@ if [ ! -f "$WORK/.made" ]; then
   # The demo's pictures and the generated ones, split into four volumes.
   cp "$BUILD"/demo-assets/pictures/*.png "$SRC/pictures/"
   size=$(du -sb "$SRC/pictures" | cut -f1)
-  "$PACK" pictures "$SRC/pictures" "$GAME/vl_gra.vlm" --volume-size $((size / 3)) >/dev/null
+  "$PACK" pictures "$SRC/pictures" "$GAME/vl_gra.vlm" --volume-size $((size / 5)) >/dev/null
   cp "$SRC"/vl_cv/*.wav "$GAME/vl_cv/"
   "$PACK" music "$SRC/music" "$GAME/vl_bgm.vlm" >/dev/null
   touch "$WORK/.made"

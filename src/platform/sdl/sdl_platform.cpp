@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/cp932.h"
@@ -1008,8 +1010,9 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     const std::uint64_t period = freq * kFramePeriodMs / 1000;
     std::uint64_t now = SDL_GetPerformanceCounter();
     if (last_present_ != 0 && now - last_present_ < period) {
-      std::uint64_t wait_ms = (period - (now - last_present_)) * 1000 / freq;
-      if (wait_ms > 0) SDL_Delay(static_cast<Uint32>(wait_ms));
+      // To the microsecond: whole milliseconds would end most frames early.
+      const std::uint64_t wait_us = (period - (now - last_present_)) * 1000000 / freq;
+      if (wait_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
       now = SDL_GetPerformanceCounter();
     }
     if (last_present_ != 0 && !frame_log_path_.empty() && frame_times_us_.size() < kFrameLogLimit) {
