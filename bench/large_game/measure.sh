@@ -33,7 +33,7 @@ if [ ! -f "$WORK/.made" ]; then
   "$PACK" music "$SRC/music" "$GAME/vl_bgm.vlm" >/dev/null
   touch "$WORK/.made"
 fi
-echo "large game: $(ls "$GAME/.scripts" | wc -l) scripts, $(cat "$GAME"/.scripts/*.S | wc -l) lines;" \
+echo "large game: $(ls "$GAME"/.scripts/*.S | wc -l) scripts, $(cat "$GAME"/.scripts/*.S | wc -l) lines;" \
   "$(ls "$GAME"/vl_gra*.vlm | wc -l) picture volumes; $(ls "$GAME/vl_cv" | wc -l) voices"
 
 best() { sort -n | head -n 1; }
