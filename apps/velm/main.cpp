@@ -18,12 +18,14 @@ namespace {
 
 void usage(std::FILE* out) {
   std::fputs(
-      "usage: velm [--save-dir DIR] [--debug] [--debug-overlay] [--scripts DIR] [GAME_DIR]\n"
+      "usage: velm [--save-dir DIR] [--debug] [--debug-overlay] [--scripts DIR]\n"
+      "            [--no-frame-cache] [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
       "                       [--audio-out PATH.wav] [--desktop WxH]\n"
       "                       [--display-modes WxHxD,...] [--save-dir DIR] [--debug]\n"
       "                       [--debug-overlay] [--scripts DIR]\n"
+      "                       [--no-frame-cache] [--frame-hashes PATH]\n"
       "\n"
       "Plays the game in GAME_DIR (default: the registry's GAME_SET_DIR, else the\n"
       "current directory). --headless runs without a window for N frames (default\n"
@@ -35,7 +37,9 @@ void usage(std::FILE* out) {
       "--debug prints script reports and enables the script author's debug\n"
       "window (F12 shows or hides it; --debug-overlay shows it from the start),\n"
       "which lists the running script from its sources in --scripts DIR, or\n"
-      "its compiled records; the reports are written to ERR_LOG.TXT at the end.\n",
+      "its compiled records; the reports are written to ERR_LOG.TXT at the end.\n"
+      "--no-frame-cache (or VELM_NO_FRAME_CACHE=1 in the environment) composes and\n"
+      "presents every frame in full. --frame-hashes writes a hash of every frame.\n",
       out);
 }
 
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.scripts_dir = std::filesystem::absolute(args[++i]).string();
+    } else if (a == "--no-frame-cache") {
+      options.no_frame_cache = true;
     } else if (a == "--save-dir") {
       if (i + 1 >= args.size()) {
         std::fprintf(stderr, "velm: --save-dir needs a folder\n");
@@ -92,6 +98,10 @@ int main(int argc, char** argv) {
   auto engine_ptr = std::make_unique<velm::Engine>(*platform);
   velm::Engine& engine = *engine_ptr;
   options.seed = static_cast<std::uint64_t>(std::time(nullptr));
+  if (const char* v = std::getenv("VELM_NO_FRAME_CACHE");
+      v != nullptr && *v != '\0' && std::string(v) != "0") {
+    options.no_frame_cache = true;
+  }
   engine.options = options;
   velm::seedRandom(engine.vars, options.seed);
   return velm::runProgram(engine);

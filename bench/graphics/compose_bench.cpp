@@ -195,6 +195,42 @@ BENCHMARK(BM_ComposeStoryFrame)
       return *std::max_element(v.begin(), v.end());
     });
 
+// A frame of typing on a still page (no transition): one more glyph in the
+// text image each frame, the rest of the scene as above. Argument 2 turns
+// the frame caches on (1) or off (0); each frame is presented (the platform
+// empties its changed band) as the frame loop does.
+void BM_ComposeTypingFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  Frame frame(w, h);
+  frame.e.graphics.frame_cache.enabled = state.range(2) != 0;
+  FrameBuffer& text = frame.e.text.page.text_image;
+  int glyph = 0;
+  for (auto _ : state) {
+    // A 20 × 20 glyph cell written at the next place of the text grid.
+    const int cells = std::max(1, text.width / 20);
+    const int gx = (glyph % cells) * 20;
+    const int gy = (glyph / cells * 24) % std::max(1, text.height - 20);
+    for (int y = gy; y < gy + 20 && y < text.height; ++y) {
+      for (int x = gx; x < gx + 20 && x < text.width; ++x) {
+        text.pixels[(static_cast<std::size_t>(y) * text.width + x) * 4 + 3] ^= 0x80;
+      }
+    }
+    ++glyph;
+    composeFrame(frame.e);
+    benchmark::DoNotOptimize(frame.platform.backBuffer().pixels.data());
+    frame.platform.backBuffer().shown();
+  }
+}
+BENCHMARK(BM_ComposeTypingFrame)
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({640, 480, 1})
+    ->Args({640, 480, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // A memcpy of half the bytes the frame reads and writes (memcpy reads and
 // writes each byte once), the yardstick of the ratio.
 void BM_MemcpyFrameBytes(benchmark::State& state) {

@@ -39,6 +39,8 @@ void fillVolume(const ArchiveCatalogue& c, CatalogueVolume& volume, ArchiveKind 
   opened = true;
   for (const auto& e : dir->entries) {
     volume.names.push_back(upperAscii(e.name));
+    volume.first_of.try_emplace(volume.names.back(),
+                                static_cast<std::uint32_t>(volume.names.size() - 1));
     volume.offsets.push_back(e.offset);
     volume.sizes.push_back(e.size);
     if (kind == ArchiveKind::kScript) volume.read_bases.push_back(e.read_base);
@@ -47,10 +49,8 @@ void fillVolume(const ArchiveCatalogue& c, CatalogueVolume& volume, ArchiveKind 
 
 // Index of the first entry named `upper` in a volume, or -1.
 int findEntry(const CatalogueVolume& v, const std::string& upper) {
-  for (std::size_t i = 0; i < v.names.size(); ++i) {
-    if (v.names[i] == upper) return static_cast<int>(i);
-  }
-  return -1;
+  const auto it = v.first_of.find(upper);
+  return it == v.first_of.end() ? -1 : static_cast<int>(it->second);
 }
 
 std::optional<Bytes> readEntry(const ArchiveCatalogue& c, const CatalogueVolume& v, int index,

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/picture_codec.h"
@@ -35,6 +36,9 @@ struct CatalogueVolume {
   std::vector<std::uint32_t> offsets;
   std::vector<std::uint32_t> sizes;
   std::vector<std::uint32_t> read_bases;  // script volumes only
+  // Position of the first entry of each name: a lookup costs the same in a
+  // game of twenty thousand pictures as in one of twenty.
+  std::unordered_map<std::string, std::uint32_t> first_of;
 };
 
 struct ArchiveCatalogue {

@@ -1,5 +1,7 @@
 #include "debug/small_text.h"
 
+#include <algorithm>
+
 #include "platform/cp932.h"
 #include "platform/fonts/fonts.h"
 
@@ -86,6 +88,10 @@ void drawSmallText(SmallGlyphCache& cache, std::string_view text, int x, int y, 
     }
     if (const std::uint8_t* glyph = smallGlyph(cache, code)) {
       const int gx = x + 8 * k;
+      const int left = std::max(gx, 0);
+      const int top = std::max(y, 0);
+      image.wrote(left, top, std::min(gx + kSmallCell, image.width) - left,
+                  std::min(y + kSmallCell, image.height) - top);
       for (int row = 0; row < kSmallCell; ++row) {
         const int py = y + row;
         if (py < 0 || py >= image.height) continue;

@@ -44,6 +44,9 @@ struct RunOptions {
   // folder of script sources it lists (--scripts DIR).
   bool debug_overlay = false;
   std::string scripts_dir;
+  // Every frame composed and presented in full (--no-frame-cache): rules
+  // the frame caches out when a picture looks wrong.
+  bool no_frame_cache = false;
 };
 
 struct Engine {

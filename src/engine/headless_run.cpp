@@ -196,6 +196,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   int frame_ms = 16;
   std::string input_path;
   std::string audio_out;
+  std::string frame_hashes;
   int desktop_width = 1920;
   int desktop_height = 1080;
   std::vector<DisplayMode> display_modes = defaultHeadlessDisplayModes();
@@ -214,6 +215,10 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     std::string v;
     if (a == "--headless") {
       continue;
+    } else if (a == "--no-frame-cache") {
+      options.no_frame_cache = true;
+    } else if (a == "--frame-hashes") {
+      if (!value(frame_hashes)) return 2;
     } else if (a == "--debug") {
       options.debug = true;
     } else if (a == "--debug-overlay") {
@@ -322,6 +327,7 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   s.desktop_height = platform.desktopHeight();
   seedRandom(engine.vars, options.seed);
   if (!audio_out.empty()) platform.captureAudio(true);
+  platform.recordFrames(!frame_hashes.empty());
   if (readEngineConfig(engine)) return 1;
   if (configurePlatform(engine)) return 1;
   buildWindowMenu(engine);
@@ -356,6 +362,25 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
   saveGame(engine, 0);
   settleSaves(engine);
   writeErrorLog(engine);
+  if (!frame_hashes.empty()) {
+    // One line a presented frame: its number and the hash of its pixels.
+    std::string lines;
+    const auto& hashes = platform.frameHashes();
+    for (std::size_t f = 0; f < hashes.size(); ++f) {
+      char line[48];
+      std::snprintf(line, sizeof line, "%zu %016llx\n", f,
+                    static_cast<unsigned long long>(hashes[f]));
+      lines += line;
+    }
+    if (writeFileAtomic(absolute(frame_hashes), lines.data(), lines.size())) {
+      std::fprintf(stderr, "velm: cannot write the frame hashes %s\n", frame_hashes.c_str());
+      status = 1;
+    }
+    for (int f : platform.bandViolations()) {
+      std::fprintf(stderr, "velm: frame %d changed rows outside the rows it declared changed\n", f);
+      status = 1;
+    }
+  }
   if (!audio_out.empty() &&
       writeWav(absolute(audio_out), platform.capturedAudio(), kAudioRate, kAudioChannels)) {
     std::fprintf(stderr, "velm: cannot write the audio %s\n", audio_out.c_str());

@@ -70,6 +70,8 @@ bool configurePlatform(Engine& e) {
                  s.screen_height);
     return true;
   }
+  e.graphics.frame_cache.enabled = !e.options.no_frame_cache;
+  p.setPresentChangesOnly(!e.options.no_frame_cache);
   p.setResizable(true);
   p.setMenuShownInFullScreen(true);
   p.setWindowIcon(104);

@@ -99,6 +99,7 @@ bool drawFatalMessage(Engine& e, const std::string& text) {
   const EngineState& s = e.state;
   FrameBuffer& back = e.platform.backBuffer();
   std::fill(back.pixels.begin(), back.pixels.end(), std::uint8_t{0});
+  back.allRowsChanged();
   PixelView full = viewOf(back);
   const int x0 = std::max(s.view_offset_x, 0);
   const int y0 = std::max(s.view_offset_y, 0);

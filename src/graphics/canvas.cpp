@@ -55,6 +55,7 @@ int drawClipped(const Canvas& canvas, PixelView target, const Image& source, std
   auto clip =
       clipCopy(x, y, sx, sy, w, h, source.width, source.height, target.width, target.height);
   if (!clip) return 0;
+  target.wrote(clip->dst_x, clip->dst_y, clip->w, clip->h);
   for (int r = 0; r < clip->h; ++r) {
     blendRow(canvas, rowAt(target, clip->dst_x, clip->dst_y + r),
              imageRow(source, clip->src_x, clip->src_y + r), clip->w, span);
@@ -66,6 +67,7 @@ int drawClipped(const Canvas& canvas, PixelView target, const Image& source, std
 
 void clearTarget(PixelView target, std::uint32_t pixel) {
   if (!usable(target)) return;
+  target.wrote(0, 0, target.width, target.height);
   for (int y = 0; y < target.height; ++y) {
     std::uint8_t* row = rowAt(target, 0, y);
     if (pixel == 0) {
@@ -124,6 +126,7 @@ void releaseAllDrawables(Canvas& canvas) { releaseAllImages(canvas.drawables); }
 PixelView drawableView(Canvas& canvas, int drawable) {
   Image* image = findImage(canvas.drawables, drawable);
   if (image == nullptr) return {};
+  imageChanged(canvas.drawables, drawable);
   return viewOf(*image);
 }
 
@@ -162,6 +165,7 @@ int drawImageStretched(Canvas& canvas, PixelView target, int x1, int y1, int x2,
   }
   std::vector<std::uint8_t> row(static_cast<std::size_t>(n) * 4);
   const BlendSpan span = spanFor(canvas, transparent);
+  target.wrote(static_cast<int>(left), static_cast<int>(top), n, static_cast<int>(bottom - top));
   for (std::int64_t ty = top; ty < bottom; ++ty) {
     const std::int64_t k = ty - y1;
     const int sy = static_cast<int>((2 * k + 1) * source->height / (2 * dh));
@@ -192,6 +196,7 @@ int drawImageThroughRule(Canvas& canvas, PixelView target, int x, int y, int dra
   // The rule row beside the drawn row; beyond the rule image the level is 0.
   std::vector<std::uint8_t> levels(static_cast<std::size_t>(clip->w), 0);
   const int covered = std::clamp(mask->width - clip->src_x, 0, clip->w);
+  target.wrote(clip->dst_x, clip->dst_y, clip->w, clip->h);
   for (int r = 0; r < clip->h; ++r) {
     const int sy = clip->src_y + r;
     if (sy < mask->height && covered > 0) {
@@ -213,6 +218,7 @@ int copyToDrawable(Canvas& canvas, ConstPixelView source, int x1, int y1, int x2
   Image* image = findImage(canvas.drawables, drawable);
   if (image == nullptr || image->format != PixelFormat::kBgra32) return -1;
   if (source.data == nullptr) return 0;
+  imageChanged(canvas.drawables, drawable);
   // The rectangle is a source rectangle drawn at (0, 0) of the drawable.
   auto clip = clipCopy(0, 0, x1, y1, std::int64_t{x2} - x1, std::int64_t{y2} - y1, source.width,
                        source.height, image->width, image->height);

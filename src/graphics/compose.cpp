@@ -4,6 +4,8 @@
 #include "graphics/compose.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "debug/debug_window.h"
 #include "engine/engine.h"
@@ -11,6 +13,7 @@
 #include "graphics/layers.h"
 #include "graphics/pixels.h"
 #include "screens/game_hooks.h"
+#include "screens/system_panel.h"
 #include "script/interpreter/system_variables.h"
 #include "text/choices.h"
 #include "text/message_window.h"
@@ -81,15 +84,59 @@ void drawSpritePictures(Engine& e, PixelView target,
   }
 }
 
-// The story and choice views. False when the in-window backlog ends the
-// frame after the scene.
-bool drawSceneStack(Engine& e, PixelView target) {
+bool objectsShown(const Engine& e) {
+  const int mode = sVar(e, kObjectMode);
+  const int scene = e.state.scene_state;
+  if (mode == 0) return false;
+  if (mode == 1) return scene == kSceneStory || scene == kSceneChoice;
+  if (mode == 2) return scene == kSceneClickMap || scene == kSceneTitle;
+  return true;
+}
+
+// Calls draw(drawable, x, y, opacity) for each object record of the plane.
+template <typename Draw>
+void forEachObject(const Engine& e, int plane, Draw draw) {
+  if (!objectsShown(e)) return;
+  for (int n = 0; n < kObjectPictures; ++n) {
+    const int base = objectVariable(n, 0);
+    const int f0 = sVar(e, base);
+    if (f0 <= 0 || f0 / 256 != plane) continue;
+    const int picture = f0 % 256;
+    if (picture >= kObjectPictures) continue;
+    draw(e.graphics.object_drawables[static_cast<std::size_t>(picture)], sVar(e, base + 1),
+         sVar(e, base + 2), sVar(e, base + 3));
+  }
+}
+
+// Calls visit(sprite) for each sprite the story layers draw, in drawing
+// order. The watch-code debugging aid: sprite k blinks while watch code 21
+// is k + 3.
+template <typename Visit>
+void forEachShownSprite(Engine& e, Visit visit) {
+  const int n = std::clamp(e.interp.sprite_count, 0, kSpriteSlots);
+  std::array<int, 5> explicit_order{};
+  for (int k = 0; k < 5; ++k)
+    explicit_order[static_cast<std::size_t>(k)] = sVar(e, kSpriteExplicitOrder + k);
+  const std::array<int, 5> order = spriteOrder(sVar(e, kSpriteOrder), n, explicit_order);
+  const bool blink_off = (e.state.frame_count & 0x18) == 0;
+  for (int k = 0; k < n; ++k) {
+    const int i = order[static_cast<std::size_t>(k)];
+    if (i < 0 || i >= n) continue;
+    if (blink_off && e.interp.watch_codes[21] == i + 3) continue;
+    const SpriteSlot& sprite = e.graphics.sprites[static_cast<std::size_t>(i)];
+    if (sprite.pictureCount == 0) continue;
+    visit(sprite);
+  }
+}
+
+void drawObjectsOn(Engine& e, PixelView target, int plane);
+
+// The layers under the message window: background and its parts, objects
+// of plane 1, the sprites and the overlay, moved by the shake.
+void drawStoryLayers(Engine& e, PixelView target, ShakeOffset shake) {
   Graphics& g = e.graphics;
-  EngineState& s = e.state;
-  const ShakeOffset shake = shakeOffsets(e);
   const int sx = shake.x;
   const int sy = shake.y;
-
   drawImage(g.canvas, target, sx, sy, g.background.drawable, false);
   for (int k = 0; k < std::clamp(g.background.partCount, 0, kBackgroundParts); ++k) {
     const int p = g.background.parts[static_cast<std::size_t>(k)];
@@ -97,50 +144,125 @@ bool drawSceneStack(Engine& e, PixelView target) {
     const CacheSlot& slot = g.bg_parts.slots[static_cast<std::size_t>(p)];
     drawImage(g.canvas, target, sx + slot.x, sy + slot.y, slot.drawable, true);
   }
-
-  drawObjects(e, 1);
-
-  const int n = std::clamp(e.interp.sprite_count, 0, kSpriteSlots);
-  std::array<int, 5> explicit_order{};
-  for (int k = 0; k < 5; ++k)
-    explicit_order[static_cast<std::size_t>(k)] = sVar(e, kSpriteExplicitOrder + k);
-  const std::array<int, 5> order = spriteOrder(sVar(e, kSpriteOrder), n, explicit_order);
-  // The watch-code debugging aid: sprite k blinks while watch code 21 is k + 3.
-  const bool blink_off = (s.frame_count & 0x18) == 0;
-  for (int k = 0; k < n; ++k) {
-    const int i = order[static_cast<std::size_t>(k)];
-    if (i < 0 || i >= n) continue;
-    if (blink_off && e.interp.watch_codes[21] == i + 3) continue;
-    const SpriteSlot& sprite = g.sprites[static_cast<std::size_t>(i)];
-    if (sprite.pictureCount == 0) continue;
+  drawObjectsOn(e, target, 1);
+  forEachShownSprite(e, [&](const SpriteSlot& sprite) {
     drawSpritePictures(e, target, sprite.pictures, sprite.pictureCount, sx + sprite.x,
                        sy + sprite.y);
-  }
-
+  });
   drawImage(g.canvas, target, sx, sy, g.overlay.drawable, true);
+}
 
+// What the story layers show, as numbers: equal keys compose equal layers.
+// Pictures are named by their serials, which change with their pixels.
+// `must_draw` is set when drawing would reload a lost sprite part.
+void storyLayersKey(Engine& e, PixelView target, ShakeOffset shake, std::vector<std::int64_t>& key,
+                    bool& must_draw) {
+  Graphics& g = e.graphics;
+  const ImageTable& drawables = g.canvas.drawables;
+  auto serial = [&](int drawable) {
+    return static_cast<std::int64_t>(imageSerial(drawables, drawable));
+  };
+  key.clear();
+  must_draw = false;
+  key.insert(key.end(),
+             {target.width, target.height, shake.x, shake.y, serial(g.background.drawable)});
+  for (int k = 0; k < std::clamp(g.background.partCount, 0, kBackgroundParts); ++k) {
+    const int p = g.background.parts[static_cast<std::size_t>(k)];
+    if (p < 0 || p >= static_cast<int>(g.bg_parts.slots.size())) continue;
+    const CacheSlot& slot = g.bg_parts.slots[static_cast<std::size_t>(p)];
+    key.insert(key.end(), {k, slot.x, slot.y, serial(slot.drawable)});
+  }
+  key.push_back(-1);
+  forEachObject(e, 1, [&](int drawable, int x, int y, int opacity) {
+    key.insert(key.end(), {x, y, opacity, serial(drawable)});
+  });
+  key.push_back(-2);
+  forEachShownSprite(e, [&](const SpriteSlot& sprite) {
+    const int count = std::min(sprite.pictureCount, kSpritePictures);
+    key.insert(key.end(), {sprite.x, sprite.y, count});
+    const int base = sprite.pictures[0];
+    if (base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) return;
+    const CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(base)];
+    key.push_back(serial(b.drawable));
+    if (findImage(drawables, b.drawable) == nullptr) return;
+    for (int k = 1; k < count; ++k) {
+      const int p = sprite.pictures[static_cast<std::size_t>(k)];
+      if (p < 0 || p >= static_cast<int>(g.sprite_parts.slots.size())) continue;
+      const CacheSlot& slot = g.sprite_parts.slots[static_cast<std::size_t>(p)];
+      const std::int64_t part = serial(slot.drawable);
+      if (part == 0 && !slot.name.empty()) must_draw = true;
+      key.insert(key.end(), {k, slot.x, slot.y, part});
+    }
+  });
+  key.push_back(-3);
+  key.push_back(serial(g.overlay.drawable));
+}
+
+// The ages drawing the sprites gives their slots, for a frame that takes
+// the layers from the cache.
+void touchSpriteAges(Engine& e) {
+  Graphics& g = e.graphics;
+  forEachShownSprite(e, [&](const SpriteSlot& sprite) {
+    const int base = sprite.pictures[0];
+    if (base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) return;
+    CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(base)];
+    if (!b.name.empty()) b.age = kSpriteDrawnAge;
+    const Image* picture = findImage(g.canvas.drawables, b.drawable);
+    if (picture == nullptr || picture->format != PixelFormat::kBgra32) return;
+    for (int k = 1; k < std::min(sprite.pictureCount, kSpritePictures); ++k) {
+      const int p = sprite.pictures[static_cast<std::size_t>(k)];
+      if (p < 0 || p >= static_cast<int>(g.sprite_parts.slots.size())) continue;
+      CacheSlot& slot = g.sprite_parts.slots[static_cast<std::size_t>(p)];
+      if (!slot.name.empty()) slot.age = kSpriteDrawnAge;
+    }
+  });
+}
+
+// Everything of the story and choice views above the layers: the message
+// window, the face, plates and buttons, the click-wait icon, objects of
+// plane 2 and the choice plates. False when the in-window backlog ends the
+// frame after the scene.
+bool drawAboveLayers(Engine& e, PixelView target, ShakeOffset shake) {
+  Graphics& g = e.graphics;
   // The message window: its picture and text, the face (the one part of the
   // window that moves with the shake) at the text's alpha, name and buttons.
   const WindowAlphas alphas = stepWindowFade(e);
   drawMessageWindowBack(e, target, alphas);
   if (g.face.pictureCount > 0) {
     setBlendOpacity(g.canvas, alphas.text);
-    drawSpritePictures(e, target, g.face.pictures, g.face.pictureCount, sx + g.face.x,
-                       sy + g.face.y);
+    drawSpritePictures(e, target, g.face.pictures, g.face.pictureCount, shake.x + g.face.x,
+                       shake.y + g.face.y);
   }
   drawMessageWindowFront(e, target, alphas);
   sceneHook(e);
   setBlendOpacity(g.canvas, 255);
   drawClickWaitIcon(e, target);
 
-  drawObjects(e, 2);
+  drawObjectsOn(e, target, 2);
   // The in-window backlog ends the frame with the scene.
   if (const ScreenOps* screen = overlayScreen(e);
       screen != nullptr && screen->layer == ScreenLayer::kInWindow) {
     return false;
   }
-  if (s.scene_state == kSceneChoice) drawChoices(e, target);
+  if (e.state.scene_state == kSceneChoice) drawChoices(e, target);
   return true;
+}
+
+void drawObjectsOn(Engine& e, PixelView target, int plane) {
+  Graphics& g = e.graphics;
+  forEachObject(e, plane, [&](int drawable, int x, int y, int opacity) {
+    setBlendOpacity(g.canvas, opacity);
+    drawImage(g.canvas, target, x, y, drawable, true);
+  });
+  setBlendOpacity(g.canvas, 255);
+}
+
+// The story and choice views drawn in full. False when the in-window
+// backlog ends the frame after the scene.
+bool drawSceneStack(Engine& e, PixelView target) {
+  const ShakeOffset shake = shakeOffsets(e);
+  drawStoryLayers(e, target, shake);
+  return drawAboveLayers(e, target, shake);
 }
 
 void captureScreen(Engine& e) {
@@ -353,43 +475,98 @@ ShakeOffset shakeOffsets(Engine& e) {
   return offset;
 }
 
+void drawObjects(Engine& e, int plane) { drawObjectsOn(e, pictureArea(e), plane); }
+
 namespace {
 
-bool objectsShown(const Engine& e) {
-  const int mode = sVar(e, kObjectMode);
-  const int scene = e.state.scene_state;
-  if (mode == 0) return false;
-  if (mode == 1) return scene == kSceneStory || scene == kSceneChoice;
-  if (mode == 2) return scene == kSceneClickMap || scene == kSceneTitle;
-  return true;
+constexpr int kUnknownRows = 1 << 30;
+
+// True when the frame shows only the story or choice view with nothing
+// over it but the message window: the one kind of frame that is cached.
+bool plainStoryPage(const Engine& e, const ScreenOps* screen, const ScreenOps* scene) {
+  if (screen != nullptr && (screen->draw != nullptr || screen->layer != ScreenLayer::kOverScene)) {
+    return false;
+  }
+  if (scene != nullptr && scene->draw != nullptr) return false;
+  // The script author's overlay is drawn above everything in full frames.
+  return panelScreen(e) == nullptr && e.panel.popup_kind == kPopupNone &&
+         e.graphics.transition.kind == 0 && !e.debug.shown;
 }
 
-// Calls draw(drawable, x, y, opacity) for each object record of the plane.
-template <typename Draw>
-void forEachObject(const Engine& e, int plane, Draw draw) {
-  if (!objectsShown(e)) return;
-  for (int n = 0; n < kObjectPictures; ++n) {
-    const int base = objectVariable(n, 0);
-    const int f0 = sVar(e, base);
-    if (f0 <= 0 || f0 / 256 != plane) continue;
-    const int picture = f0 % 256;
-    if (picture >= kObjectPictures) continue;
-    draw(e.graphics.object_drawables[static_cast<std::size_t>(picture)], sVar(e, base + 1),
-         sVar(e, base + 2), sVar(e, base + 3));
+void copyRows(PixelView to, ConstPixelView from, const DamageBox& box) {
+  const int x1 = std::max(box.x1, 0);
+  const int x2 = std::min(box.x2, std::min(to.width, from.width));
+  if (x1 >= x2) return;
+  for (int y = std::max(box.y1, 0); y < std::min(box.y2, std::min(to.height, from.height)); ++y) {
+    std::memcpy(to.data + y * to.stride + std::ptrdiff_t{x1} * 4,
+                from.data + y * from.stride + std::ptrdiff_t{x1} * 4,
+                static_cast<std::size_t>(x2 - x1) * 4);
   }
 }
 
-}  // namespace
-
-void drawObjects(Engine& e, int plane) {
+// The story page from the cache: the layers are composed again only when
+// what they show changed; otherwise last frame's drawing above them is
+// wiped with the cached layers and drawn anew. Returns the drawing of the
+// rest of the frame as drawSceneStack does.
+bool composeCachedPage(Engine& e, PixelView target) {
   Graphics& g = e.graphics;
-  const PixelView target = pictureArea(e);
-  forEachObject(e, plane, [&](int drawable, int x, int y, int opacity) {
-    setBlendOpacity(g.canvas, opacity);
-    drawImage(g.canvas, target, x, y, drawable, true);
-  });
-  setBlendOpacity(g.canvas, 255);
+  FrameCache& cache = g.frame_cache;
+  FrameBuffer& back = e.platform.backBuffer();
+  const ShakeOffset shake = shakeOffsets(e);
+  std::vector<std::int64_t> key;
+  key.reserve(cache.key.size());
+  bool must_draw = false;
+  storyLayersKey(e, target, shake, key, must_draw);
+  const bool hit = cache.layers_valid && !must_draw && key == cache.key &&
+                   cache.layers.width == target.width && cache.layers.height == target.height;
+  if (!hit) {
+    cache.layers_valid = false;
+    if (cache.layers.width != target.width || cache.layers.height != target.height) {
+      cache.layers = makeImage(target.width, target.height).value_or(Image{});
+    }
+    const PixelView layers = viewOf(cache.layers);
+    if (layers.data == nullptr) return drawSceneStack(e, target);
+    clearTarget(layers);
+    drawStoryLayers(e, layers, shake);
+    cache.key = std::move(key);
+    cache.layers_valid = true;
+  } else {
+    touchSpriteAges(e);
+    ++cache.layer_reuses;
+  }
+  const ConstPixelView layers = viewOf(std::as_const(cache.layers));
+  // The back buffer still holds last frame unless someone else wrote it.
+  const bool known = hit && cache.frame_valid && back.changed_bottom < kUnknownRows;
+  DamageBox changed;
+  if (known) {
+    copyRows(target, layers, cache.above);
+    changed = cache.above;
+  } else {
+    clearTarget(viewOf(back));
+    copyRows(target, layers, DamageBox{0, 0, target.width, target.height});
+    changed = DamageBox{0, 0, target.width, target.height};
+  }
+  DamageBox above;
+  PixelView tracked = target;
+  tracked.damage = &above;
+  const bool rest = drawAboveLayers(e, tracked, shake);
+  if (rest) {
+    if (const auto draw_popup = popupScreen(e).draw) draw_popup(e, tracked);
+    setBlendOpacity(g.canvas, 255);
+  }
+  cache.above = above;
+  cache.frame_valid = true;
+  changed.add(above);
+  if (!known) {
+    back.rowsChanged(0, back.height);
+  } else if (!changed.empty()) {
+    const int top = std::max(e.state.view_offset_y, 0);
+    back.rowsChanged(top + changed.y1, top + changed.y2);
+  }
+  return rest;
 }
+
+}  // namespace
 
 void composeFrame(Engine& e) {
   Graphics& g = e.graphics;
@@ -399,17 +576,26 @@ void composeFrame(Engine& e) {
     if (g.background.drawable != -1) releaseDrawable(g.canvas, g.background.drawable);
     g.background.drawable = addImage(g.canvas.drawables, std::move(*map));
   }
-  clearTarget(viewOf(e.platform.backBuffer()));
   const PixelView target = pictureArea(e);
   setBlendOpacity(g.canvas, 255);
   const ScreenOps* screen = overlayScreen(e);
+  const ScreenOps* scene = sceneScreen(e);
+  if (g.frame_cache.enabled && target.data != nullptr && plainStoryPage(e, screen, scene)) {
+    composeCachedPage(e, target);
+    s.skip_frames = 0;
+    return;
+  }
+  // Everything else is drawn in full from state.
+  g.frame_cache.frame_valid = false;
+  FrameBuffer& back = e.platform.backBuffer();
+  clearTarget(viewOf(back));
+  back.rowsChanged(0, back.height);
   if (screen != nullptr && screen->layer == ScreenLayer::kAlone) {
     if (screen->draw != nullptr) screen->draw(e, target);
     drawDebugOverlay(e);
     s.skip_frames = 0;
     return;
   }
-  const ScreenOps* scene = sceneScreen(e);
   bool rest = true;
   if (scene != nullptr && scene->draw != nullptr) {
     scene->draw(e, target);
@@ -429,6 +615,12 @@ void composeFrame(Engine& e) {
   // The script author's overlay above everything.
   drawDebugOverlay(e);
   s.skip_frames = 0;
+}
+
+void forgetFrame(FrameCache& cache) {
+  cache.layers_valid = false;
+  cache.frame_valid = false;
+  cache.key.clear();
 }
 
 void restoreGraphics(Engine& e, bool full) {

@@ -15,6 +15,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/effects.h"
+#include "graphics/frame_cache.h"
 #include "graphics/picture_names.h"
 #include "graphics/picture_store.h"
 
@@ -83,6 +84,7 @@ struct Graphics {
 
   TransitionState transition;
   int shake_subframe = 0;
+  FrameCache frame_cache;
   LcgRandom random;  // the generator of the shake and the masks
 
   Graphics() { object_drawables.fill(-1); }

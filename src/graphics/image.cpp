@@ -1,9 +1,22 @@
 #include "graphics/image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace velm {
+
+void DamageBox::add(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (empty()) {
+    *this = {x, y, x + width, y + height};
+    return;
+  }
+  x1 = std::min(x1, x);
+  y1 = std::min(y1, y);
+  x2 = std::max(x2, x + width);
+  y2 = std::max(y2, y + height);
+}
 
 namespace {
 
@@ -96,7 +109,18 @@ int addImage(ImageTable& table, Image image) {
   ImageTable::Entry& entry = table.entries[static_cast<std::size_t>(position)];
   entry.image = std::move(image);
   entry.used = true;
+  entry.serial = table.next_serial++;
   return handleOf(position, entry.generation);
+}
+
+std::uint64_t imageSerial(const ImageTable& table, int handle) {
+  if (findImage(table, handle) == nullptr) return 0;
+  return table.entries[static_cast<std::size_t>(handle & kPositionMask)].serial;
+}
+
+void imageChanged(ImageTable& table, int handle) {
+  if (findImage(table, handle) == nullptr) return;
+  table.entries[static_cast<std::size_t>(handle & kPositionMask)].serial = table.next_serial++;
 }
 
 int newImage(ImageTable& table, int width, int height, PixelFormat format) {

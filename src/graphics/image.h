@@ -54,9 +54,26 @@ constexpr std::uint32_t makePixel(int r, int g, int b, int a) {
 }
 std::uint32_t pixelAt(const Image& image, int x, int y);  // 0 outside or for grey images
 
+// The bounding box of what drawing operations wrote into a view, in the
+// view's coordinates (x2 and y2 exclusive). Empty while x1 >= x2.
+struct DamageBox {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+  bool empty() const { return x1 >= x2 || y1 >= y2; }
+  // Grows the box by the rectangle (empty rectangles add nothing).
+  void add(int x, int y, int width, int height);
+  void add(const DamageBox& other) {
+    add(other.x1, other.y1, other.x2 - other.x1, other.y2 - other.y1);
+  }
+};
+
 // A window onto 32-bit pixels that drawing operations write to or read from.
 // stride is the distance between rows in bytes. An empty view (data null)
-// takes no drawing.
+// takes no drawing. A view that carries a damage box has every drawing
+// operation's written rectangle added to it (the composer uses it to
+// repaint only what was drawn above its cached layers).
 struct ConstPixelView {
   const std::uint8_t* data = nullptr;
   int width = 0;
@@ -68,7 +85,12 @@ struct PixelView {
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;
+  DamageBox* damage = nullptr;
   operator ConstPixelView() const { return {data, width, height, stride}; }
+  // Records that the rectangle was written (already clipped to the view).
+  void wrote(int x, int y, int w, int h) const {
+    if (damage != nullptr) damage->add(x, y, w, h);
+  }
 };
 
 // Views of a 32-bit image or of the platform's back buffer; empty when the
@@ -85,9 +107,13 @@ struct ImageTable {
     Image image;
     std::uint16_t generation = 1;
     bool used = false;
+    // Unique over the table's life: changes whenever the entry gets other
+    // pixels, so equal serials mean equal pictures.
+    std::uint64_t serial = 0;
   };
   std::vector<Entry> entries;
   std::vector<int> free_positions;
+  std::uint64_t next_serial = 1;
 };
 
 // Largest number of images one table holds at the same time.
@@ -101,6 +127,10 @@ int newImage(ImageTable& table, int width, int height, PixelFormat format = Pixe
 // The image of a handle; nullptr for -1, a released or a made-up handle.
 Image* findImage(ImageTable& table, int handle);
 const Image* findImage(const ImageTable& table, int handle);
+// The serial of the image a handle names (ImageTable::Entry), 0 for none.
+std::uint64_t imageSerial(const ImageTable& table, int handle);
+// Gives the image a new serial: its pixels are being written in place.
+void imageChanged(ImageTable& table, int handle);
 // Releases one image. True = failed (the handle was not valid).
 bool releaseImage(ImageTable& table, int handle);
 // Releases every image of the table; all earlier handles become invalid.

@@ -29,6 +29,7 @@ void drawViewPart(PixelView target, int x, int y, ConstPixelView src, int sx, in
   BlendSpan span;
   span.opacity = std::min(opacity, 255);
   span.transparent = transparent;
+  target.wrote(clip->dst_x, clip->dst_y, clip->w, clip->h);
   for (int r = 0; r < clip->h; ++r) {
     std::uint8_t* dst = target.data + static_cast<std::ptrdiff_t>(clip->dst_y + r) * target.stride +
                         static_cast<std::ptrdiff_t>(clip->dst_x) * 4;

@@ -26,6 +26,7 @@ PixelView imageView(Canvas& canvas, int handle) {
 }
 
 void copyRun(PixelView dst, ConstPixelView src, const ClippedCopy& c) {
+  dst.wrote(c.dst_x, c.dst_y, c.w, c.h);
   for (int r = 0; r < c.h; ++r) {
     // memmove: source and destination may be the same image.
     std::memmove(at(dst, c.dst_x, c.dst_y + r), at(src, c.src_x, c.src_y + r),
@@ -55,6 +56,7 @@ void alphaComposite(PixelView dst, int x, int y, ConstPixelView src, bool plain)
   auto c =
       clipCopy(x, y, 0, 0, src.width, src.height, src.width, src.height, dst.width, dst.height);
   if (!c) return;
+  dst.wrote(c->dst_x, c->dst_y, c->w, c->h);
   for (int r = 0; r < c->h; ++r) {
     std::uint8_t* d = at(dst, c->dst_x, c->dst_y + r);
     const std::uint8_t* s = at(src, c->src_x, c->src_y + r);
@@ -103,6 +105,7 @@ void copyRect(Canvas& canvas, int dst, int x, int y, int src, int top, int left,
 
 void fillRect(PixelView dst, int x1, int y1, int x2, int y2, std::uint32_t pixel) {
   if (!usable(dst) || !orderAndClip(dst, x1, y1, x2, y2)) return;
+  dst.wrote(x1, y1, x2 - x1, y2 - y1);
   for (int y = y1; y < y2; ++y) fillRun(at(dst, x1, y), x2 - x1, pixel);
 }
 

@@ -18,6 +18,27 @@ struct FrameBuffer {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // width * height * 4
+  // Rows [changed_top, changed_bottom) may differ from the frame last handed
+  // to presentFrame(); the rows outside are the same. Whoever writes the
+  // buffer widens the band (allRowsChanged() when it cannot tell);
+  // presentFrame() empties it once the frame is shown.
+  int changed_top = 0;
+  int changed_bottom = 1 << 30;
+  void allRowsChanged() {
+    changed_top = 0;
+    changed_bottom = 1 << 30;
+  }
+  void rowsChanged(int top, int bottom) {
+    if (top >= bottom) return;
+    if (changed_top >= changed_bottom) {
+      changed_top = top;
+      changed_bottom = bottom;
+      return;
+    }
+    changed_top = top < changed_top ? top : changed_top;
+    changed_bottom = bottom > changed_bottom ? bottom : changed_bottom;
+  }
+  void shown() { changed_top = changed_bottom = 0; }
 };
 
 struct GraphicsMode {
@@ -116,9 +137,13 @@ class Platform {
   virtual int desktopHeight() const = 0;
   virtual int workAreaHeight() const = 0;
   virtual int dotsPerInchX() const = 0;
-  // The back buffer the engine composes into; presentFrame() shows it.
+  // The back buffer the engine composes into; presentFrame() shows it, and
+  // shows nothing new when its changed rows hold what was shown already.
   virtual FrameBuffer& backBuffer() = 0;
   virtual void presentFrame() = 0;
+  // false: every frame is presented in full, whatever changed (the switch
+  // that turns the frame caches off, to rule them out).
+  virtual void setPresentChangesOnly(bool only) { (void)only; }
   // Processes window messages; -1 when the window has been closed, else 0.
   virtual int processMessages() = 0;
   virtual void showErrorBox(const std::string& cp932_message) = 0;

@@ -135,7 +135,9 @@ void movieFrame(Engine& e) {
     const auto& damage = movieDamage(*m.decoder);
     for (std::size_t i = damage_before; i < damage.size(); ++i) reportMovie(e, m.path, damage[i]);
   }
-  clearTarget(viewOf(e.platform.backBuffer()));
+  FrameBuffer& back = e.platform.backBuffer();
+  clearTarget(viewOf(back));
+  back.allRowsChanged();
   if (m.has_picture) drawCentred(pictureArea(e), m.picture, info.width, info.height);
   drawDebugOverlay(e);
   if (m.pictures_ended && !mixerPlaying(e.sound.channels.mixer, m.voice)) finishMovie(e);

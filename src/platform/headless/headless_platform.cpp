@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -261,6 +262,7 @@ bool HeadlessPlatform::openWindow(const GraphicsMode& mode) {
   back_.width = mode.width;
   back_.height = mode.height;
   back_.pixels.assign(static_cast<std::size_t>(mode.width) * mode.height * 4, 0);
+  back_.allRowsChanged();
   applyEvents();
   return false;
 }
@@ -318,7 +320,51 @@ void HeadlessPlatform::applyEvents() {
   }
 }
 
+namespace {
+
+std::uint64_t hashFrame(const FrameBuffer& frame) {
+  // FNV-1a over 8-byte words, the size mixed in first.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ull;
+  };
+  mix(static_cast<std::uint64_t>(frame.width) << 32 | static_cast<std::uint32_t>(frame.height));
+  const std::size_t n = frame.pixels.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, frame.pixels.data() + i, 8);
+    mix(v);
+  }
+  for (; i < n; ++i) mix(frame.pixels[i]);
+  return h;
+}
+
+}  // namespace
+
 void HeadlessPlatform::presentFrame() {
+  const std::size_t row = static_cast<std::size_t>(std::max(back_.width, 0)) * 4;
+  const bool same_size = shown_.size() == back_.pixels.size() && shown_width_ == back_.width;
+  bool changed = !same_size;
+  for (int y = 0; same_size && y < back_.height; ++y) {
+    const bool differs =
+        std::memcmp(shown_.data() + y * row, back_.pixels.data() + y * row, row) != 0;
+    if (!differs) continue;
+    changed = true;
+    if (y < back_.changed_top || y >= back_.changed_bottom) {
+      if (record_frames_) band_violations_.push_back(frame_);
+      break;
+    }
+    if (!record_frames_) break;
+  }
+  if (changed) {
+    ++changed_frames_;
+    shown_ = back_.pixels;
+    shown_width_ = back_.width;
+  }
+  if (record_frames_) frame_hashes_.push_back(hashFrame(back_));
+  back_.shown();
   ++frame_;
   clock_us_ += static_cast<std::int64_t>(frame_ms_) * 1000;
   applyEvents();
@@ -335,6 +381,7 @@ bool HeadlessPlatform::setDisplay(DisplayKind kind, int width, int height, int d
   back_.width = width;
   back_.height = height;
   back_.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  back_.allRowsChanged();
   return false;
 }
 

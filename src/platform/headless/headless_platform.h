@@ -96,6 +96,16 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
   int frame() const { return frame_; }
   // Writes the back buffer as PNG; true = failed.
   bool writeScreenshot(const std::string& path) const;
+  // Recording of the presented frames: a hash of each whole back buffer,
+  // and a check that no row outside a frame's changed band differs from
+  // the frame before (a composer that narrows the band wrongly is caught).
+  void recordFrames(bool on) { record_frames_ = on; }
+  const std::vector<std::uint64_t>& frameHashes() const { return frame_hashes_; }
+  // Frames whose pixels changed outside the band they declared.
+  const std::vector<int>& bandViolations() const { return band_violations_; }
+  // Frames presented with pixels that differ from the frame before (the
+  // frames a window would have to show).
+  int changedFrames() const { return changed_frames_; }
   // Applies the events of the current frame (called by presentFrame for the
   // next frame, and once at the start).
   void applyEvents();
@@ -180,6 +190,12 @@ class HeadlessPlatform : public Platform, private AudioSink, private MovieSurfac
   std::vector<InputEvent> events_;
   std::size_t next_event_ = 0;
   int frame_ = 0;
+  bool record_frames_ = false;
+  std::vector<std::uint64_t> frame_hashes_;
+  std::vector<int> band_violations_;
+  std::vector<std::uint8_t> shown_;  // the last presented pixels
+  int shown_width_ = 0;
+  int changed_frames_ = 0;
   int frame_ms_ = 16;
   int query_cost_us_ = 1;
   std::int64_t clock_us_ = 0;

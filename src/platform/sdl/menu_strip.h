@@ -77,6 +77,7 @@ class MenuStrip {
   int naturalWidth() const;
   // True once after anything visible changed.
   bool takeDirty();
+  bool dirty() const { return dirty_; }
 
  private:
   Item* find(const std::string& label);

@@ -8,14 +8,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "platform/sdl/display_scale.h"
 #include "platform/sdl/menu_font.h"
 #include "platform/sdl/menu_paint.h"
@@ -97,6 +104,11 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
  public:
   SdlPlatform()
       : menu_([this](const std::string& cp932) { return font_.measure(cp932ToUtf8Lossy(cp932)); }) {
+    // Taken from where the player started: it moves into the game folder.
+    if (const char* log = std::getenv("VELM_FRAME_LOG"); log != nullptr && *log != '\0') {
+      std::error_code ec;
+      frame_log_path_ = std::filesystem::absolute(log, ec).string();
+    }
   }
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -167,6 +179,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     back_.width = mode.width;
     back_.height = mode.height;
     back_.pixels.assign(static_cast<std::size_t>(mode.width) * mode.height * 4, 0);
+    back_.allRowsChanged();
     if (window_ == nullptr) choosePixelRatio();
     int w = 0, h = 0;
     windowSizeForScale(area(), shownScale(), w, h);
@@ -206,6 +219,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void closeWindow() override {
+    writeFrameLog();
     destroyTextures();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -281,11 +295,63 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
 
   FrameBuffer& backBuffer() override { return back_; }
 
+  // Shows the back buffer when it differs from what the window shows: only
+  // the rows of the changed band that really differ are uploaded, and a
+  // frame with nothing new (and no exposure, resize or menu change) is not
+  // presented at all. Minimised or hidden, nothing is presented.
   void presentFrame() override {
     if (window_ == nullptr || renderer_ == nullptr) return;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+      show_all_ = true;  // shown again in full once the window returns
+      pace();
+      return;
+    }
+    if (!ensurePictureTexture()) {
+      drawScene();
+      SDL_RenderPresent(renderer_);
+      pace();
+      return;
+    }
+    const std::size_t row = static_cast<std::size_t>(back_.width) * 4;
+    int top = 0;
+    int bottom = back_.height;
+    const bool same = shown_.size() == back_.pixels.size() && shown_width_ == back_.width;
+    if (changes_only_ && !show_all_ && same) {
+      top = std::clamp(back_.changed_top, 0, back_.height);
+      bottom = std::clamp(back_.changed_bottom, top, back_.height);
+      auto rowSame = [&](int y) {
+        return std::memcmp(shown_.data() + y * row, back_.pixels.data() + y * row, row) == 0;
+      };
+      while (top < bottom && rowSame(top)) ++top;
+      while (bottom > top && rowSame(bottom - 1)) --bottom;
+      const bool menu_changed = stripShown() && (menu_.dirty() || menu_repaint_);
+      if (top == bottom && !menu_changed) {
+        back_.shown();
+        pace();
+        return;
+      }
+    }
+    if (top < bottom) {
+      SDL_Rect rows{0, top, back_.width, bottom - top};
+      SDL_UpdateTexture(picture_tex_, &rows, back_.pixels.data() + top * row,
+                        static_cast<int>(row));
+      if (changes_only_) {
+        if (!same) shown_.resize(back_.pixels.size());
+        shown_width_ = back_.width;
+        std::memcpy(shown_.data() + top * row, back_.pixels.data() + top * row,
+                    (bottom - top) * row);
+      }
+    }
     drawScene();
     SDL_RenderPresent(renderer_);
+    show_all_ = false;
+    back_.shown();
     pace();
+  }
+
+  void setPresentChangesOnly(bool only) override {
+    changes_only_ = only;
+    show_all_ = true;
   }
 
   int processMessages() override {
@@ -377,6 +443,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     back_.width = width;
     back_.height = height;
     back_.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    back_.allRowsChanged();
     destroyTextures();
     menu_.close();
     if (kind == DisplayKind::Windowed) {
@@ -675,6 +742,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void endMovie() override {
+    show_all_ = true;  // the picture comes back in full
     // Clicks during the movie do not carry over into the game.
     edges_.clear();
     buttons_ = held_buttons_;
@@ -705,6 +773,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     strip_tex_w_ = 0;
     list_tex_w_ = list_tex_h_ = 0;
     menu_repaint_ = true;
+    show_all_ = true;
   }
 
   // Makes the picture texture match the back buffer (which the engine may
@@ -724,6 +793,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     picture_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, back_.width, back_.height);
     if (picture_tex_ == nullptr) return false;
+    show_all_ = true;  // the new texture holds nothing yet
     SDL_SetTextureBlendMode(picture_tex_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(picture_tex_, SDL_ScaleModeLinear);
     picture_tex_w_ = back_.width;
@@ -754,7 +824,6 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (ensurePictureTexture()) {
-      SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
       Placement p = placement(ww, wh);
       SDL_Rect dst{p.x, p.y, p.width, p.height};
       drawPictureScaled(p.scale, dst);
@@ -817,6 +886,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   // or SIGTERM ends the box, and processMessages() then reports the close.
   void runMessageBox(const std::string& utf8_text) {
     menu_.close();
+    if (ensurePictureTexture()) {
+      SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
+    }
+    show_all_ = true;
     MessageBoxLayout layout;
     FrameBuffer panel;
     SDL_Texture* tex = nullptr;
@@ -927,17 +1000,34 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     }
   }
 
-  // Holds the loop to one frame per kFramePeriodMs.
+  // Holds the loop to one frame per kFramePeriodMs, sleeping (never
+  // spinning) for what is left of the period.
   void pace() {
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
     const std::uint64_t period = freq * kFramePeriodMs / 1000;
     std::uint64_t now = SDL_GetPerformanceCounter();
     if (last_present_ != 0 && now - last_present_ < period) {
-      std::uint64_t wait_ms = (period - (now - last_present_)) * 1000 / freq;
-      if (wait_ms > 0) SDL_Delay(static_cast<Uint32>(wait_ms));
+      // To the microsecond: whole milliseconds would end most frames early.
+      const std::uint64_t wait_us = (period - (now - last_present_)) * 1000000 / freq;
+      if (wait_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
       now = SDL_GetPerformanceCounter();
     }
+    if (last_present_ != 0 && !frame_log_path_.empty() && frame_times_us_.size() < kFrameLogLimit) {
+      frame_times_us_.push_back(static_cast<std::uint32_t>((now - last_present_) * 1000000 / freq));
+    }
     last_present_ = now;
+  }
+
+  // The frame log (VELM_FRAME_LOG): one frame period in microseconds a
+  // line, written when the window closes.
+  void writeFrameLog() {
+    if (frame_log_path_.empty() || frame_times_us_.empty()) return;
+    std::string text;
+    for (std::uint32_t t : frame_times_us_) text += std::to_string(t) + "\n";
+    if (writeFileAtomic(frame_log_path_, text.data(), text.size())) {
+      std::fprintf(stderr, "velm: cannot write the frame log %s\n", frame_log_path_.c_str());
+    }
+    frame_times_us_.clear();
   }
 
   void onResized(int w, int h) {
@@ -976,6 +1066,14 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             onResized(ev.window.data1, ev.window.data2);
+            show_all_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_MOVED:
+            show_all_ = true;
             break;
           default:
             break;
@@ -1106,6 +1204,15 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   bool active_ = true;
   bool closed_ = false;
   std::uint64_t last_present_ = 0;
+  static constexpr std::size_t kFrameLogLimit = 1 << 20;
+  std::string frame_log_path_;
+  std::vector<std::uint32_t> frame_times_us_;
+  // Presenting only what changed: the pixels the window shows, and whether
+  // the next frame must be shown in full (exposed, resized, new textures).
+  bool changes_only_ = true;
+  bool show_all_ = true;
+  std::vector<std::uint8_t> shown_;
+  int shown_width_ = 0;
 
   int pointer_x_ = 0;  // window coordinates
   int pointer_y_ = 0;

@@ -81,6 +81,26 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
       continue;
     }
     std::string_view ch = file_bytes.substr(i, n);
+    if (n > 1) {
+      // A run of characters beyond ASCII converts in one call when every one
+      // of them has a code page 932 form (one converter a run, not one a
+      // character); otherwise they are taken one by one below.
+      std::size_t end = i;
+      int count = 0;
+      for (std::size_t k; end < file_bytes.size() && (k = utf8Length(file_bytes, end)) > 1;
+           end += k) {
+        ++count;
+      }
+      if (count > 1) {
+        if (std::optional<std::string> run = utf8ToCp932(file_bytes.substr(i, end - i));
+            run && !run->empty()) {
+          out.bytes += *run;
+          i = end;
+          column += count;
+          continue;
+        }
+      }
+    }
     if (n == 1) {
       out.bytes.push_back(c);
     } else if (std::optional<std::string> converted = utf8ToCp932(ch);
@@ -102,6 +122,23 @@ std::vector<SourceIssue> findInvalidCp932(const std::vector<std::string>& lines)
   std::vector<SourceIssue> issues;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const std::string& s = lines[l];
+    // The usual line passes in one conversion of all its two-byte
+    // characters; a line with a bad one is looked at character by character.
+    std::string pairs;
+    bool plain = true;
+    for (std::size_t i = 0; i < s.size() && plain;) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (isLeadByte(b) && i + 1 < s.size()) {
+        const auto t = static_cast<unsigned char>(s[i + 1]);
+        plain = t >= 0x40 && t != 0x7F && t <= 0xFC;
+        pairs.append(s, i, 2);
+        i += 2;
+      } else {
+        plain = !isLeadByte(b) && b != 0x80 && b != 0xA0 && b < 0xFD;
+        ++i;
+      }
+    }
+    if (plain && (pairs.empty() || cp932ToUtf8(pairs))) continue;
     int column = 1;
     for (std::size_t i = 0; i < s.size(); ++column) {
       const auto b = static_cast<unsigned char>(s[i]);

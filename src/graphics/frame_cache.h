@@ -1,0 +1,37 @@
+// What the composer keeps between frames so that a frame costs what changed:
+// the story layers (background, its parts, objects of plane 1, sprites and
+// overlay) composed once into an image, and the rectangle drawn above them
+// in the back buffer last frame. The composer recomposes the layers whenever
+// the key of what they show changes, and otherwise restores last frame's
+// rectangle from the cached layers and draws the window, the face, plates
+// and objects of plane 2 over it. Only the plain story and choice pages are
+// cached; any service screen, the panel, a popup or a running transition
+// draws the whole frame from state.
+//
+// Operations: forgetFrame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/image.h"
+
+namespace velm {
+
+struct FrameCache {
+  // false: every frame is composed in full (the --no-frame-cache switch).
+  bool enabled = true;
+  Image layers;                   // the story layers at the picture's size
+  std::vector<std::int64_t> key;  // what the layers were composed from
+  bool layers_valid = false;
+  // The back buffer holds the cached layers with `above` drawn over them
+  // (in picture coordinates), as the last frame composed it.
+  bool frame_valid = false;
+  DamageBox above;
+  std::uint64_t layer_reuses = 0;  // frames that took the layers from the cache
+};
+
+// Forgets everything cached: the next frame is composed in full.
+void forgetFrame(FrameCache& cache);
+
+}  // namespace velm

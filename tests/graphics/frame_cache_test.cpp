@@ -1,0 +1,190 @@
+// The frame caches may save work but never change a pixel: each scene is
+// played twice on the same fixture game, with the caches on and off, and
+// every presented frame must hash the same. The cached run must also keep
+// every changed pixel inside the rows it declares changed (the window
+// uploads and presents only those), and must have reused its cached layers
+// somewhere, so that the comparison is not between two full compositions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "archive/picture_codec.h"
+#include "graphics/compose.h"
+#include "graphics/graphics.h"
+#include "screens/backlog.h"
+#include "screens/config_screen.h"
+#include "screens/display_modes.h"
+#include "screens/save_screen.h"
+#include "screens/system_panel.h"
+#include "script_run/script_test_util.h"
+#include "text/message_window.h"
+
+namespace velm {
+namespace {
+
+Bytes picture(int w, int h, std::uint32_t colour, int stripes = 0) {
+  Picture p;
+  p.width = w;
+  p.height = h;
+  p.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Stripes of soft alpha make sprites and overlays blend.
+      std::uint32_t v = colour;
+      if (stripes != 0)
+        v = (v & 0x00FFFFFFu) | static_cast<std::uint32_t>(64 + (x / stripes % 3) * 80) << 24;
+      std::memcpy(p.pixels.data() + (static_cast<std::size_t>(y) * w + x) * 4, &v, 4);
+    }
+  }
+  std::string error;
+  PictureEncodeOptions options;
+  options.flags = kPictureDeltaFlag | kPictureRunLengthFlag;
+  return *encodePicture(p, error, options);
+}
+
+struct Played {
+  std::vector<std::uint64_t> hashes;
+  std::vector<int> violations;
+  std::uint64_t reuses = 0;
+};
+
+// Poke: called before each frame with the frame's number (both runs alike).
+using Poke = std::function<void(Engine&, int)>;
+
+struct Case {
+  const char* name;
+  const char* script;
+  int frames;
+  const char* input;  // the headless input script ("" none)
+  Poke poke;
+};
+
+Played play(const Case& c, bool cached) {
+  ScriptRun t(std::string("cache_") + c.name + (cached ? "_on" : "_off"));
+  t.game.pictures["RED"] = picture(640, 480, 0xFFFF0000u);
+  t.game.pictures["BLUE"] = picture(640, 480, 0xFF0000FFu);
+  t.game.pictures["PART"] = picture(40, 30, 0xFF00FF00u, 5);
+  t.game.pictures["HERO_B"] = picture(120, 300, 0xFFFFFF00u, 7);
+  t.game.pictures["HERO_P"] = picture(30, 20, 0xFFFF00FFu, 3);
+  t.game.pictures["FACE_B"] = picture(60, 60, 0xFF00FFFFu);
+  t.game.pictures["DOT"] = picture(24, 24, 0xFF80FF80u, 4);
+  t.game.pictures["SHADE"] = picture(640, 480, 0xFF202080u, 11);
+  t.game.scripts["_sprset"] = "#RULE_SPR\n#HERO\nHERO_B,-20\nHERO_P,10,5\n#FACE\nFACE_B\n";
+  t.game.scripts["_bgset"] = "#RULE_BG\n#HALL\nBLUE\nPART,100,50\n";
+  // A picture command without a transition runs the next record at once
+  // and ignores its yield: an assignment between keeps each sleep a wait.
+  std::string script = c.script;
+  for (std::size_t at = 0; (at = script.find("\n@SLEEP", at)) != std::string::npos; at += 8) {
+    script.insert(at + 1, "!V9=0\n");
+  }
+  Played out;
+  if (!t.start(script, c.input)) return out;
+  Engine& e = t.e();
+  e.graphics.frame_cache.enabled = cached;
+  t.run.platform.recordFrames(true);
+  for (int f = 0; f < c.frames; ++f) {
+    if (c.poke) c.poke(e, f);
+    if (t.run.runFrames(1) == 0) break;
+  }
+  out.hashes = t.run.platform.frameHashes();
+  out.violations = t.run.platform.bandViolations();
+  out.reuses = e.graphics.frame_cache.layer_reuses;
+  return out;
+}
+
+// Pokes at one frame.
+Poke at(int frame, std::function<void(Engine&)> act) {
+  return [frame, act](Engine& e, int f) {
+    if (f == frame) act(e);
+  };
+}
+
+TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
+  const char* kClicks = "60 click left 320 200\n120 click left 320 200\n180 click left 320 200\n";
+  const Case cases[] = {
+      {"background", "@BG red,0\n@SLEEP 300\n@BG #hall,0\n@SLEEP 300\n@BG blue,0\n@STOP\n", 70, "",
+       nullptr},
+      {"transitions",
+       "@BG red,0\n@SPR hero,0\n@BG blue,1\n@BG red,2\n@BG blue,3\n@BG red,5\n@BG blue,6\n"
+       "@BG red,7\n@SLEEP 100\n@BG blue,8\n@BG red,9\n@BG blue,10\n@BG red,11\n@BG blue,12\n"
+       "@BG red,13\n@SLEEP 100\n@BG blue,14\n@BG red,15\n@BG blue,16\n@BG red,17\n"
+       "@BG blue,18\n@BG red,130\n@SPR hero,hero,4\n@SLEEP 100\n@STOP\n",
+       760, "", nullptr},
+      {"sprites",
+       "@BG red,0\n@SPR hero,0\n@SLEEP 200\n@SPR hero,hero,0\n@SLEEP 200\n@CLRS\n@SLEEP 200\n"
+       "@SPR hero,0\n@STOP\n",
+       70, "", nullptr},
+      {"sprite order", "@BG red,0\n@SPR hero,hero,hero,0\n@SLEEP 200\n!S2=1\n@SLEEP 200\n@STOP\n",
+       50, "", nullptr},
+      {"overlay", "@BG red,0\n@OVR shade,0\n@SLEEP 200\n@OVR S0008,0\n@SLEEP 200\n@OVR ,0\n@STOP\n",
+       60, "", nullptr},
+      {"face", "@WIN_OPEN\n@BG red,0\n@FACE face,0\n@SLEEP 200\n@FACE ,0\n@STOP\n", 40, "",
+       nullptr},
+      {"objects",
+       "@BG red,0\n!S199=1\n@OBJ_LOAD 1,dot\n@OBJ_LOAD 2,dot,2\n@OBJ_SET 1,50,60\n@SLEEP 200\n"
+       "@OBJ_SET 1,90,60\n@OBJ_SET 2,300,420\n@SLEEP 200\n@OBJ_SET 1,OFF\n@SLEEP 200\n"
+       "@OBJECT CLR\n@STOP\n",
+       70, "", nullptr},
+      {"shake", "@BG #hall,0\n@SPR hero,0\n@SHAKE 0,8,6\n@SLEEP 100\n@SHAKE 2,5,4\n@STOP\n", 70, "",
+       nullptr},
+      {"tint", "@BG red,0\n@SPR hero,0\n@SLEEP 200\n!S15=$402010\n@SPR hero,hero,0\n@STOP\n", 40,
+       "", nullptr},
+      {"text pages",
+       "@WIN_OPEN\n@BG #hall,0\n@SPR "
+       "hero,0\nひとつめのページ。\nふたつめのページ、もう少し長い文。\n"
+       ">あかり\nみっつめ。\n@STOP\n",
+       240, kClicks, nullptr},
+      {"choice and hover", "@BG red,0\n@SELECT\n{\n<one\n!V1=1\n<two\n!V1=2\n}\n@STOP\n", 90,
+       "20 move 320 100\n40 move 320 200\n60 move 320 300\n70 move 10 10\n", nullptr},
+      {"restore", "@BG #hall,0\n@SPR hero,0\n@OVR S0008,0\n@STOP\n", 30, "",
+       at(12, [](Engine& e) { restoreGraphics(e, true); })},
+      {"display mode", "@BG #hall,0\n@SPR hero,0\n@STOP\n", 40, "",
+       [](Engine& e, int f) {
+         if (f == 10) setScreenMode(e, kScreenFull1280);
+         if (f == 25) setScreenMode(e, kScreenWindowed);
+       }},
+      {"panel and popup", "@BG #hall,0\n@SPR hero,0\n@STOP\n", 50, "",
+       [](Engine& e, int f) {
+         if (f == 10) showPanel(e, "", kDialogEndGame);
+         if (f == 20) closePanel(e);
+         if (f == 30) openPopup(e, kPopupContextMenu);
+         if (f == 40) closePopup(e);
+       }},
+      {"hidden window", "@WIN_OPEN\n@BG #hall,0\nことば。\n@STOP\n", 80, "",
+       [](Engine& e, int f) {
+         if (f == 30) quickAction(e, 2);
+         if (f == 50) quickAction(e, 2);
+       }},
+      {"service screens", "@WIN_OPEN\n@BG #hall,0\n@SPR hero,0\nことば。\n@STOP\n", 90, "",
+       [](Engine& e, int f) {
+         if (f == 10) openBacklogList(e);
+         if (f == 20) closeBacklogList(e);
+         if (f == 30) openConfigScreen(e);
+         if (f == 40) closeConfigScreen(e, 1);
+         if (f == 50) openSaveScreen(e, 1);
+         if (f == 60) closeSaveScreen(e);
+       }},
+  };
+  std::uint64_t reuses = 0;
+  for (const Case& c : cases) {
+    const Played on = play(c, true);
+    const Played off = play(c, false);
+    ASSERT_FALSE(off.hashes.empty()) << c.name;
+    ASSERT_EQ(on.hashes.size(), off.hashes.size()) << c.name;
+    for (std::size_t f = 0; f < on.hashes.size(); ++f) {
+      if (on.hashes[f] != off.hashes[f]) {
+        ADD_FAILURE() << c.name << ": frame " << f << " differs with the frame caches on";
+        break;
+      }
+    }
+    EXPECT_TRUE(on.violations.empty())
+        << c.name << ": frame " << on.violations.front() << " changed rows it did not declare";
+    EXPECT_EQ(off.reuses, 0u) << c.name;
+    reuses += on.reuses;
+  }
+  EXPECT_GT(reuses, 0u);
+}
+
+}  // namespace
+}  // namespace velm
