@@ -60,5 +60,5 @@ done
 [ "$found" = yes ] || fail "no highlighted line in the debug window"
 # Level-1 reports at the end of the first run: the jump to a missing script
 # (lines count from 0).
-grep -q '_START.S(2)' "$WORK/first-log.txt" || fail "ERR_LOG.TXT lacks the report: $(cat "$WORK/first-log.txt")"
+grep -q "_START.S:3: script 'NOWHERE' not found" "$WORK/first-log.txt" || fail "ERR_LOG.TXT lacks the report: $(cat "$WORK/first-log.txt")"
 echo "movie and debug window in the headless player: ok"

@@ -182,7 +182,7 @@ TEST(DebugWindowOnGame, ErrorLogGoesToTheGameFolderOrTheSaveFolder) {
     g.run.runFrames(40);  // past the JMP to a missing script
     ASSERT_FALSE(g.e().debug.lists[1].empty());
     const std::string report = g.e().debug.lists[1].front();
-    EXPECT_NE(report.find("_START.S("), std::string::npos) << report;
+    EXPECT_NE(report.find("_START.S:"), std::string::npos) << report;
     std::string expect_dir = g.e().game_dir;
     if (!game_folder_writable) {
       // A game folder that cannot be written to (it does not exist here).

@@ -152,6 +152,7 @@ TEST_F(SdlPlatformTest, PresentShowsTheBackBufferBelowTheStrip) {
   fb.pixels[marked] = 0xFF;
   fb.pixels[marked + 1] = 0;
   fb.pixels[marked + 2] = 0;
+  fb.allRowsChanged();  // writers of the back buffer say which rows changed
   p().presentFrame();
   EXPECT_EQ(readPixel(320, 300), 0x302010u);
   EXPECT_EQ(readPixel(5, kStrip), 0x0000FFu);
