@@ -12,7 +12,42 @@ mkdir -p "$WORK"
 VELM_REGISTRY="$WORK/registry.ini"
 export VELM_REGISTRY
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# fail MESSAGE: says why, stops a player started in a window ($pid) and
+# shows what it printed ($WORK/velm.log), and ends the test.
+pid=
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
+  if [ -s "$WORK/velm.log" ]; then sed 's/^/  velm output: /' "$WORK/velm.log" >&2; fi
+  exit 1
+}
+
+# start_window GAME_DIR: the player in a window on GAME_DIR (its output in
+# $WORK/velm.log); sets pid, the window id wid and its position wx, wy.
+start_window() {
+  SDL_AUDIODRIVER=dummy "$VELM" "$1" >"$WORK/velm.log" 2>&1 &
+  pid=$!
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM' | head -n 1)
+  [ -n "$wid" ] || fail "no window of the demo appeared"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  wx=$X
+  wy=$Y
+}
+
+# wait_for_exit WHAT: waits up to 20 seconds for the player to end after
+# WHAT, which must leave it with status 0.
+wait_for_exit() {
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$tries" -lt 200 ] || fail "velm did not end within 20 seconds of $1"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  wait "$pid"
+  status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "velm ended with status $status"
+}
 
 # build_demo [EXTRA_SCRIPTS_DIR]: the demo game in $WORK/game, built with the
 # project's tools (demo/build-game.sh).

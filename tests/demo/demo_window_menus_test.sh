@@ -22,13 +22,6 @@ page_y=240
 menu_x=300
 menu_y=200
 
-pid=
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
-  if [ -s "$WORK/velm.log" ]; then sed 's/^/  velm output: /' "$WORK/velm.log" >&2; fi
-  exit 1
-}
 
 mkdir -p "$WORK/home" "$WORK/headless"
 build_demo
@@ -63,14 +56,7 @@ done
   fail "headless: hiding the window changed nothing"
 
 # --- The window. -----------------------------------------------------------
-export SDL_AUDIODRIVER=dummy
-"$VELM" "$WORK/game-window" >"$WORK/velm.log" 2>&1 &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM' | head -n 1)
-[ -n "$wid" ] || fail "no window of the demo appeared"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-wx=$X
-wy=$Y
+start_window "$WORK/game-window"
 xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) || fail "xdotool cannot move the pointer"
 rclick() {
   xdotool mousemove --window "$wid" "$1" $(($2 + strip_h)) sleep 0.2 mousedown 3 sleep 0.15 mouseup 3 ||
@@ -118,15 +104,6 @@ xdotool mousemove 60 10 sleep 0.2 mousedown 1 sleep 0.15 mouseup 1
 sleep 1
 import -window root "$WORK/root-question.png" 2>/dev/null
 xdotool mousemove 460 608 sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
-tries=0
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$tries" -lt 200 ] || fail "velm did not end within 20 seconds of answering yes (see $WORK/root-question.png)"
-  sleep 0.1
-  tries=$((tries + 1))
-done
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "velm ended with status $status"
+wait_for_exit "answering yes (see $WORK/root-question.png)"
 [ "$(wc -c <"$WORK/game-window/save/save00.sav")" = 68629 ] || fail "no whole save00.sav after quitting"
 echo "demo window menus test passed: $(tr '\n' ' ' <"$WORK/differences.txt" | tail -c 200)"

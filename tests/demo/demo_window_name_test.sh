@@ -13,13 +13,6 @@ strip_h=20
 mark_x=598
 mark_y=444
 
-pid=
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
-  if [ -s "$WORK/velm.log" ]; then sed 's/^/  velm output: /' "$WORK/velm.log" >&2; fi
-  exit 1
-}
 
 mkdir -p "$WORK/home" "$WORK/headless"
 build_demo "$SRC/tests/demo/name-entry"
@@ -44,14 +37,7 @@ j="$WORK/headless/named.json"
 grep -q '"names": \["ゆうき"' "$j" || fail "the headless name is not ゆうき: $(grep '"names"' "$j")"
 
 # --- The window. ---------------------------------------------------------------
-export SDL_AUDIODRIVER=dummy
-"$VELM" "$WORK/game-window" >"$WORK/velm.log" 2>&1 &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM' | head -n 1)
-[ -n "$wid" ] || fail "no window of the demo appeared"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-wx=$X
-wy=$Y
+start_window "$WORK/game-window"
 # The panel is up well within two seconds of the window; the typed text is
 # what SDL hands over as committed text input.
 sleep 2
@@ -61,14 +47,5 @@ xdotool windowfocus --sync "$wid" keydown Return sleep 0.15 keyup Return || fail
 wait_for named
 
 kill -TERM "$pid" || fail "cannot send SIGTERM"
-tries=0
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$tries" -lt 200 ] || fail "velm did not end within 20 seconds of SIGTERM"
-  sleep 0.1
-  tries=$((tries + 1))
-done
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "velm ended with status $status"
+wait_for_exit SIGTERM
 echo "demo window name test passed: $(tr '\n' ' ' <"$WORK/differences.txt" | tail -c 200)"

@@ -26,13 +26,6 @@ title_y=125
 page_x=320
 page_y=240
 
-pid=
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
-  if [ -s "$WORK/velm.log" ]; then sed 's/^/  velm output: /' "$WORK/velm.log" >&2; fi
-  exit 1
-}
 
 mkdir -p "$WORK/home" "$WORK/headless"
 build_demo
@@ -76,14 +69,7 @@ for pair in "420 520" "520 620"; do
 done
 
 # --- The window. -----------------------------------------------------------
-export SDL_AUDIODRIVER=dummy
-"$VELM" "$WORK/game-window" >"$WORK/velm.log" 2>&1 &
-pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^VELM' | head -n 1)
-[ -n "$wid" ] || fail "no window of the demo appeared"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-wx=$X
-wy=$Y
+start_window "$WORK/game-window"
 xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) || fail "xdotool cannot move the pointer"
 
 wait_for 240
@@ -95,14 +81,5 @@ click "$page_x" "$page_y"
 wait_for 620
 
 kill -TERM "$pid" || fail "cannot send SIGTERM"
-tries=0
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$tries" -lt 200 ] || fail "velm did not end within 20 seconds of SIGTERM"
-  sleep 0.1
-  tries=$((tries + 1))
-done
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "velm ended with status $status"
+wait_for_exit SIGTERM
 echo "demo window test passed: $(tr '\n' ' ' <"$WORK/differences.txt" | tail -c 200)"
