@@ -237,6 +237,11 @@ void initialiseEngine(Engine& e) {
     slot = InterpreterSlot{};
   }
   if (loadScript(e, "_start", 0)) {
+    // The message on the screen names no file; the author learns which.
+    std::fprintf(stderr,
+                 "velm: the start script _start is not in the script archive vl_scr.vlm of %s "
+                 "(compile _start.S with velmc and pack it with velm-pack)\n",
+                 e.game_dir.c_str());
     fail(kStartScriptMissing);
     return;
   }

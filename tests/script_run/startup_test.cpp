@@ -20,7 +20,14 @@ TEST(Startup, MissingStartScriptFails) {
   t.game.scripts["other"] = "!V1=1\n";
   std::string error;
   ASSERT_FALSE(buildFixtureGame(t.game, t.dir, error));
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(t.run.start(t.dir));
+  const std::string said = testing::internal::GetCapturedStderr();
+  // The author is told which file is missing and where it was looked for.
+  EXPECT_NE(said.find("the start script _start is not in the script archive vl_scr.vlm of " +
+                      t.e().game_dir),
+            std::string::npos)
+      << said;
   EXPECT_TRUE(t.e().startup_failed);
   EXPECT_EQ(t.e().state.quit_requested, 1);
   // The message is shown on the game's own screen and kept in the reports.
