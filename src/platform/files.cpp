@@ -35,7 +35,10 @@ std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size) {
   return data;
 }
 
-bool writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
+namespace {
+
+bool writeThroughTemporary(const std::string& path, const void* data, std::size_t size,
+                           bool flush) {
   std::string tmp = path + ".tmp-XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return true;
@@ -51,7 +54,7 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
     }
     done += static_cast<std::size_t>(n);
   }
-  if (!failed && ::fsync(fd) != 0) failed = true;
+  if (!failed && flush && ::fsync(fd) != 0) failed = true;
   if (::fchmod(fd, 0644) != 0) failed = true;
   if (::close(fd) != 0) failed = true;
   if (!failed && ::rename(tmp.c_str(), path.c_str()) != 0) failed = true;
@@ -59,8 +62,18 @@ bool writeFileAtomic(const std::string& path, const void* data, std::size_t size
   return failed;
 }
 
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
+  return writeThroughTemporary(path, data, size, true);
+}
+
 bool writeFileAtomic(const std::string& path, const Bytes& data) {
   return writeFileAtomic(path, data.data(), data.size());
+}
+
+bool writeFileReplacing(const std::string& path, const Bytes& data) {
+  return writeThroughTemporary(path, data.data(), data.size(), false);
 }
 
 bool fileExists(const std::string& path) {

@@ -19,6 +19,11 @@ std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size = 
 // flushed, and is renamed over the target. Returns true on failure.
 bool writeFileAtomic(const std::string& path, const void* data, std::size_t size);
 bool writeFileAtomic(const std::string& path, const Bytes& data);
+// The same without the flush to the disk, for files that can be made again
+// from their sources (a compiler's intermediate output): still never half
+// written after a crash of the program, and a thousand of them do not wait
+// for a thousand disk flushes. Returns true on failure.
+bool writeFileReplacing(const std::string& path, const Bytes& data);
 
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);

@@ -149,7 +149,9 @@ FileCompilation compileToFile(CompilerSession& session, std::string_view name, i
     return out;
   }
   Bytes image = buildCompiledImage(result->script);
-  if (writeFileAtomic(target, image)) {
+  // A compiled script is made again from its source, so it is not flushed
+  // to the disk one by one; the archive packed from them is.
+  if (writeFileReplacing(target, image)) {
     out.error = "cannot write " + target;
     return out;
   }
