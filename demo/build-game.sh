@@ -60,4 +60,7 @@ fi
 rm -rf "$GAME/vl_cv" "$GAME/vl_se"
 cp -r "$ASSETS/vl_cv" "$GAME/vl_cv"
 cp -r "$ASSETS/vl_se" "$GAME/vl_se"
+# 6. Movies as a plain folder.
+rm -rf "$GAME/vl_anim"
+cp -r "$ASSETS/vl_anim" "$GAME/vl_anim"
 echo "build-game: demo game ready in $GAME"
