@@ -138,6 +138,9 @@ void movieFrame(Engine& e) {
   FrameBuffer& back = e.platform.backBuffer();
   clearTarget(viewOf(back));
   back.allRowsChanged();
+  // The movie drew over the whole buffer: the frame after it is composed in
+  // full, not from what the story drew last.
+  e.graphics.frame_cache.frame_valid = false;
   if (m.has_picture) drawCentred(pictureArea(e), m.picture, info.width, info.height);
   drawDebugOverlay(e);
   if (m.pictures_ended && !mixerPlaying(e.sound.channels.mixer, m.voice)) finishMovie(e);
