@@ -279,6 +279,11 @@ void chooseMessageFont(Engine& e) {
       }
     }
   }
+  // The size step chosen on the configuration screen (G53, kept with the
+  // settings) applies again, so a restarted game shows the text as it was left.
+  const int size_step = settingValue(e, kSettingFontSize);
+  if (size_step == 1) e.font_size += 2;
+  if (size_step == 2) e.font_size -= 2;
   if (e.font_name == kFontMeiryo) e.font_size += 1;
   e.glyph_cell = e.font_size + 16;
 }

@@ -9,8 +9,9 @@ struct Engine;
 
 // Shows a fatal start-up message and waits for the player to read it.
 void showFatalMessage(Engine& engine, const std::string& cp932_text);
-// Chooses the message font from the registry and the configuration, and the
-// glyph cell size.
+// Chooses the message font from the registry and the configuration, its size
+// from the configuration and the saved size step (G53), and the glyph cell
+// size.
 void chooseMessageFont(Engine& engine);
 // Replaces the window menu with an empty one, then adds its items when
 // `with_items` (the windowed display; full screens have none).

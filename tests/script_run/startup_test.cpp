@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/system_texts.h"
+#include "platform/files.h"
+#include "savedata/save_format.h"
+#include "script/interpreter/system_variables.h"
 #include "script_test_util.h"
 
 namespace velm {
@@ -70,6 +74,34 @@ TEST(Startup, FontChoice) {
     EXPECT_EQ(cp932ToUtf8Lossy(t.e().font_name), c.font);
     EXPECT_EQ(t.e().font_size, c.size);
     EXPECT_EQ(t.e().glyph_cell, c.size + 16);
+  }
+}
+
+// The size step chosen on the configuration screen (G53) is kept in the
+// persistent data and gives the text size of the next start, glyph cells
+// included.
+TEST(Startup, SavedFontSizeStepAppliesAtStart) {
+  const struct {
+    int step;
+    int size;
+  } cases[] = {{0, 20}, {1, 22}, {2, 18}};
+  for (const auto& c : cases) {
+    FixtureGame game;
+    game.config.font_size = 20;
+    game.scripts["_start"] = "!V1=1\n";
+    const std::string dir = makeTestDir("fontstep");
+    std::string error;
+    ASSERT_FALSE(buildFixtureGame(game, dir, error)) << error;
+    PersistentData saved;
+    saved.g[kSettingFontSize] = c.step;
+    const SaveBytes file = writePersistentData(saved);
+    std::filesystem::create_directories(dir + "/save");
+    ASSERT_FALSE(writeFileAtomic(dir + "/save/save00.sav", file.data(), file.size()));
+    EngineRun run;
+    ASSERT_TRUE(run.start(dir));
+    EXPECT_EQ(run.e().vars.g[kSettingFontSize], c.step) << "the saved settings were not read";
+    EXPECT_EQ(run.e().font_size, c.size) << "step " << c.step;
+    EXPECT_EQ(run.e().glyph_cell, c.size + 16) << "step " << c.step;
   }
 }
 
