@@ -111,6 +111,15 @@ std::string dumpStateJson(const Engine& e) {
   j.num("gallery_view", e.gallery.number);
   j.num("gallery_set", e.gallery.current_set);
   j.num("gallery_hover", e.gallery.hover);
+  // The message font, and the font chooser's panel while it is open (a
+  // script driving the chooser needs its place, which follows the fonts
+  // installed).
+  j.str("font_name", e.font_name);
+  j.num("font_size", e.font_size);
+  const FontChooserState& chooser = e.config_screen.chooser;
+  j.num("font_chooser_open", chooser.open ? 1 : 0);
+  j.num("font_chooser_left", chooser.open ? chooser.geometry.left : 0);
+  j.num("font_chooser_top", chooser.open ? chooser.geometry.top : 0);
   const Interpreter& in = e.interp;
   j.str("current_script", in.slots[0].current_script);
   j.num("resume_pc", in.slots[0].resume_pc);
