@@ -24,10 +24,15 @@ screen() {
   fi
   set -- "$1"
   args=""
-  # A button or choice: x1 y1 x2 y2 label.
+  # A button or choice: x1 y1 x2 y2 label. The label starts 6 pixels in,
+  # or is centred when that would run it into the border (13 pixels a
+  # character).
   ctl() {
+    n=$(($(printf '%s' "$5" | iconv -f UTF-8 -t UTF-32LE | wc -c) / 4))
+    dx=6
+    [ $((n * 13 + 12)) -le $(($3 - $1)) ] || dx=$((($3 - $1 - n * 13) / 2))
     args="$args -fill '$cfill' -stroke '#a8b8ff' -strokewidth 1 -draw \"roundrectangle $1,$2 $(($3 - 1)),$(($4 - 1)) 6,6\""
-    args="$args -stroke none -fill '$ctext' -draw \"text $(($1 + 6)),$(($2 + 17)) '$5'\""
+    args="$args -stroke none -fill '$ctext' -draw \"text $(($1 + dx)),$(($2 + 17)) '$5'\""
   }
   # A slider: x1 y1 (130 x 24): the bar and its two arrows.
   sld() {
