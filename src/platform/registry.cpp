@@ -1,6 +1,11 @@
 #include "platform/registry.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -67,6 +72,34 @@ const RegistryValue* findValue(const Registry& registry, std::string_view path,
     }
   }
   return nullptr;
+}
+
+bool hasBlankAtAnEnd(std::string_view s) {
+  return !s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
+}
+
+bool hasAnyOf(std::string_view s, std::string_view chars) {
+  return s.find_first_of(chars) != std::string_view::npos;
+}
+
+constexpr std::string_view kLineBreakOrNul{"\r\n\0", 3};
+
+// Why a path, name or value cannot be written so that it reads back as
+// given; "" when it can.
+const char* unwritable(std::string_view path, std::string_view name, std::string_view value) {
+  if (path.empty() || hasBlankAtAnEnd(path) || hasAnyOf(path, kLineBreakOrNul) || !isUtf8(path)) {
+    return "the section path is empty, has blanks at its ends, a line break or is not UTF-8";
+  }
+  if (name.empty() || hasBlankAtAnEnd(name) || hasAnyOf(name, kLineBreakOrNul) ||
+      hasAnyOf(name, "=") || name.front() == '#' || name.front() == ';' || name.front() == '[' ||
+      !isUtf8(name)) {
+    return "the value name cannot be written as a registry line";
+  }
+  if (hasAnyOf(value, kLineBreakOrNul) || hasAnyOf(value, "\"") || !isUtf8(value)) {
+    return "the value holds a double quote, a line break or text that is not UTF-8";
+  }
+  return "";
 }
 
 }  // namespace
@@ -165,6 +198,137 @@ std::string registryString(const Registry& registry, std::string_view key_path,
                            std::string_view default_value) {
   auto v = registryValue(registry, key_path, section, name);
   return v ? *v : std::string(default_value);
+}
+
+std::optional<std::string> setRegistryText(std::string_view text, std::string_view path,
+                                           std::string_view name, std::string_view value,
+                                           std::string& error) {
+  if (!isUtf8(text)) {
+    error = "the file is not UTF-8 text";
+    return std::nullopt;
+  }
+  if (const char* why = unwritable(path, name, value); why[0] != '\0') {
+    error = why;
+    return std::nullopt;
+  }
+  const std::size_t first_lf = text.find('\n');
+  const std::string_view eol =
+      first_lf != std::string_view::npos && first_lf > 0 && text[first_lf - 1] == '\r' ? "\r\n"
+                                                                                       : "\n";
+  const std::string shown =
+      hasBlankAtAnEnd(value) ? "\"" + std::string(value) + "\"" : std::string(value);
+  auto valueText = [&](std::string_view written_name) {
+    std::string line(written_name);
+    line += shown.empty() ? " =" : " = " + shown;
+    return line;
+  };
+
+  // The same reading of the lines as parseRegistry: which section a line is
+  // in, and which lines are values.
+  std::size_t begin = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  bool in_section = false;
+  bool in_match = false;
+  std::size_t replace_from = std::string_view::npos;  // the value's last line, without its end
+  std::size_t replace_to = 0;
+  std::string_view replace_name;
+  std::size_t insert_at = std::string_view::npos;  // after the last line of the section's block
+  for (std::size_t pos = begin; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t content_end = end;
+    if (content_end > pos && text[content_end - 1] == '\r') --content_end;
+    const std::string_view raw = text.substr(pos, content_end - pos);
+    const std::string_view line = trimBlanks(raw);
+    const std::size_t line_at = pos + static_cast<std::size_t>(line.data() - raw.data());
+    pos = next;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.front() == '[') {
+      in_section = line.back() == ']';
+      in_match =
+          in_section && equalsIgnoreAsciiCase(trimBlanks(line.substr(1, line.size() - 2)), path);
+      if (in_match) insert_at = next;
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos || !in_section) continue;
+    const std::string_view line_name = trimBlanks(line.substr(0, eq));
+    if (line_name.empty() || !in_match) continue;
+    insert_at = next;
+    if (equalsIgnoreAsciiCase(line_name, name)) {
+      replace_from = line_at;
+      replace_to = content_end;  // blanks after the old value go with it
+      replace_name = line_name;
+    }
+  }
+
+  std::string out;
+  if (replace_from != std::string_view::npos) {
+    // The name keeps its spelling; blanks before it and the line end stay.
+    out.append(text.substr(0, replace_from));
+    out += valueText(replace_name);
+    out.append(text.substr(replace_to));
+  } else if (insert_at != std::string_view::npos) {
+    out.append(text.substr(0, insert_at));
+    if (!out.empty() && out.back() != '\n') out += eol;
+    out += valueText(name);
+    out += eol;
+    out.append(text.substr(insert_at));
+  } else {
+    out.append(text);
+    if (out.size() > begin) {
+      if (out.back() != '\n') out += eol;
+      out += eol;  // a blank line before the new section
+    }
+    out += "[";
+    out.append(path);
+    out += "]";
+    out += eol;
+    out += valueText(name);
+    out += eol;
+  }
+  if (out.size() > kRegistryMaxFileSize) {
+    error = "the file would grow past 1 MiB";
+    return std::nullopt;
+  }
+  // What is written must read back as the value given.
+  const Registry written = parseRegistry(out);
+  const RegistryValue* check = findValue(written, path, name);
+  if (check == nullptr || check->value != value) {
+    error = "the value would not read back as written";
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::string writeRegistryValue(const std::string& file, std::string_view path,
+                               std::string_view name, std::string_view value) {
+  if (file.empty()) {
+    return "no registry file applies (VELM_REGISTRY, XDG_CONFIG_HOME and HOME are unset)";
+  }
+  std::string text;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return file + ": is not a file; not written";
+    auto bytes = readFile(file, kRegistryMaxFileSize);
+    if (!bytes) return file + ": cannot be read or is larger than 1 MiB; not written";
+    text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  } else if (errno != ENOENT) {
+    return file + ": cannot be read; not written";
+  }
+  std::string error;
+  std::optional<std::string> edited = setRegistryText(text, path, name, value, error);
+  if (!edited) return file + ": " + error + "; not written";
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return folder.string() + ": cannot be made (" + ec.message() + "); not written";
+  }
+  if (writeFileAtomic(file, edited->data(), edited->size())) {
+    return file + ": cannot be written";
+  }
+  return "";
 }
 
 std::string gameSetDirectory(const Registry& registry) {

@@ -1,6 +1,7 @@
 // The registry: a per-user text file holding the few values the engine reads
 // (the game directory, the player-set names, the message font and an
-// alternative data directory). The engine only ever reads it.
+// alternative data directory). The engine reads it at start-up and writes
+// one value back: FONT, when the player applies a face in the font chooser.
 //
 // Location, first that applies:
 //   1. the path in the environment variable VELM_REGISTRY, when set and not empty;
@@ -38,6 +39,14 @@
 //   reported in Registry::warnings with its line number; the rest of the file
 //   still counts. A file larger than 1 MiB or unreadable gives an empty
 //   registry and one warning.
+//
+// Writing a value edits the file's text: the value's last line in its section
+// is rewritten (or a line is added at the end of the section's last block, or
+// a new section at the end of the file) and every other byte stays as it was.
+// A value with blanks at its ends is written in double quotes. A value that
+// contains a double quote, a line break or a NUL cannot be written back so
+// that it reads the same, and is refused, as are names and section paths that
+// would not read back as themselves.
 //
 // Values are given to the engine in code page 932; a value that has no
 // code page 932 form reads as missing (its default). GAME_SET_DIR is a path
@@ -91,6 +100,23 @@ std::optional<std::string> registryValue(const Registry& registry, std::string_v
 std::string registryString(const Registry& registry, std::string_view key_path,
                            std::string_view section, std::string_view name,
                            std::string_view default_value);
+
+// The text with value NAME of section PATH (both UTF-8, matched ignoring the
+// case of a-z) set to VALUE (UTF-8). nullopt, with the reason in `error`,
+// when the text is not UTF-8, grows past kRegistryMaxFileSize, or the path,
+// name or value cannot be written so as to read back as given.
+std::optional<std::string> setRegistryText(std::string_view text, std::string_view path,
+                                           std::string_view name, std::string_view value,
+                                           std::string& error);
+
+// Sets one value in the registry file at `file`: creates the file and its
+// folder when missing, else edits its text (setRegistryText) and replaces it
+// through a flushed temporary file in the same folder. A file that cannot be
+// read, is larger than kRegistryMaxFileSize or is not UTF-8 is left as it is.
+// Returns "" on success, else why nothing was written (an empty `file` means
+// no registry location applies).
+std::string writeRegistryValue(const std::string& file, std::string_view path,
+                               std::string_view name, std::string_view value);
 
 // "GAME_SET_DIR" under "Software\Sorvane", section "VELM", as written (UTF-8);
 // empty when missing.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/cp932.h"
 #include "platform/files.h"
 
 namespace velm {
@@ -139,6 +140,134 @@ TEST(RegistryFile, LoadsFilesAndToleratesMissingOrUnreadableOnes) {
   Registry too_big = loadRegistry(big_file);
   EXPECT_EQ(gameSetDirectory(too_big), "");
   EXPECT_EQ(too_big.warnings.size(), 1u);
+  fs::remove_all(dir);
+}
+
+// The value NAME of PATH ("key\\section", split at its last backslash) in
+// `text`, as the engine reads it (key, section and value in code page 932).
+std::optional<std::string> readBack(const std::string& text, const std::string& path,
+                                    const char* name) {
+  const std::size_t cut = path.rfind('\\');
+  return registryValue(parseRegistry(text), utf8ToCp932(path.substr(0, cut)).value_or("?"),
+                       utf8ToCp932(path.substr(cut + 1)).value_or("?"), name);
+}
+
+TEST(RegistryWrite, EditsOnlyTheValuesLine) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* path;
+    const char* value;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "A\\B", "v", "[A\\B]\nFONT = v\n"},
+      {"byte-order mark only", "\xEF\xBB\xBF", "A\\B", "v", "\xEF\xBB\xBF[A\\B]\nFONT = v\n"},
+      {"case-insensitive match keeps spelling, blanks, CRLF and comments",
+       "# c\r\n[software\\g\\s]\r\n  font\t=  old \r\n; tail\r\nX = 1\r\n", "Software\\G\\S", "new",
+       "# c\r\n[software\\g\\s]\r\n  font = new\r\n; tail\r\nX = 1\r\n"},
+      {"the line that wins is the one changed", "[A\\B]\nFONT = 1\n[C\\D]\n[a\\b]\nFONT = 2\n#\n",
+       "A\\B", "3", "[A\\B]\nFONT = 1\n[C\\D]\n[a\\b]\nFONT = 3\n#\n"},
+      {"added after the section's last value, before blank lines and comments",
+       "[A\\B]\nX = 1\n\n# about C\n[C\\D]\nY = 2\n", "A\\B", "v",
+       "[A\\B]\nX = 1\nFONT = v\n\n# about C\n[C\\D]\nY = 2\n"},
+      {"added under a header on the last line without a line end", "[C\\D]\nY = 2\n[A\\B]", "A\\B",
+       "v", "[C\\D]\nY = 2\n[A\\B]\nFONT = v\n"},
+      {"new section after text without a final line end", "[C\\D]\nY = 2", "A\\B", "v",
+       "[C\\D]\nY = 2\n\n[A\\B]\nFONT = v\n"},
+      {"a value under an unclosed header is no value of the section", "[A\\B\nFONT = x\n", "A\\B",
+       "v", "[A\\B\nFONT = x\n\n[A\\B]\nFONT = v\n"},
+      {"blanks at the ends are quoted", "[A\\B]\nFONT = x\n", "A\\B", " a b\t",
+       "[A\\B]\nFONT = \" a b\t\"\n"},
+      {"empty value", "[A\\B]\nFONT = x\n", "A\\B", "", "[A\\B]\nFONT =\n"},
+      {"Japanese face and section", "[Software\\ゲーム\\題]\r\nNAME0 = 太郎\r\n",
+       "Software\\ゲーム\\題", "IPAexゴシック",
+       "[Software\\ゲーム\\題]\r\nNAME0 = 太郎\r\nFONT = IPAexゴシック\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::optional<std::string> after = setRegistryText(c.before, c.path, "FONT", c.value, error);
+    ASSERT_TRUE(after) << c.what << ": " << error;
+    EXPECT_EQ(*after, c.after) << c.what;
+    EXPECT_EQ(readBack(*after, c.path, "FONT"), utf8ToCp932(c.value)) << c.what;
+    EXPECT_EQ(parseRegistry(*after).warnings.size(), parseRegistry(c.before).warnings.size())
+        << c.what;
+  }
+}
+
+TEST(RegistryWrite, RefusesWhatWouldNotReadBack) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string path;
+    std::string name;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"double quote in the value", "", "A\\B", "FONT", "a\"b"},
+      {"line feed in the value", "", "A\\B", "FONT", "a\nB = c"},
+      {"carriage return in the value", "", "A\\B", "FONT", "a\r"},
+      {"NUL in the value", "", "A\\B", "FONT", std::string("a\0b", 3)},
+      {"value not UTF-8", "", "A\\B", "FONT", "\x83\x41"},
+      {"file not UTF-8", "[A\\B]\nNAME0 = \x91\xbe\x98\x59\n", "A\\B", "FONT", "v"},
+      {"equals in the name", "", "A\\B", "FO=NT", "v"},
+      {"comment sign starting the name", "", "A\\B", "#FONT", "v"},
+      {"empty name", "", "A\\B", "", "v"},
+      {"blanks around the path", "", " A\\B", "FONT", "v"},
+      {"line break in the path", "", "A\\B]\n[C", "FONT", "v"},
+      {"empty path", "", "", "FONT", "v"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(setRegistryText(c.text, c.path, c.name, c.value, error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(RegistryWrite, WritesTheFileSafelyAndLeavesUnreadableFilesAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("velm_registry_write_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const fs::path folder = dir / "config" / "velm";
+  const std::string file = (folder / "registry.ini").string();
+  auto text = [](const std::string& path) {
+    auto bytes = readFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<unreadable>");
+  };
+
+  // Missing folder and file are made; a second write edits the first.
+  EXPECT_EQ(writeRegistryValue(file, "Software\\G\\S", "FONT", "IPA明朝"), "");
+  EXPECT_EQ(writeRegistryValue(file, "Software\\G\\S", "NAME0", "太郎"), "");
+  EXPECT_EQ(writeRegistryValue(file, "software\\g\\s", "font", "IPAexゴシック"), "");
+  EXPECT_EQ(text(file), "[Software\\G\\S]\nFONT = IPAexゴシック\nNAME0 = 太郎\n");
+  Registry reg = loadRegistry(file);
+  EXPECT_EQ(registryValue(reg, "Software\\G", "S", "FONT"), utf8ToCp932("IPAexゴシック"));
+  EXPECT_TRUE(reg.warnings.empty());
+  // Only the registry file is left in its folder: no temporary files.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+  // Files that cannot be read as a registry keep every byte.
+  struct Bad {
+    const char* what;
+    std::string bytes;
+  };
+  std::string big = "[Software\\G\\S]\nFONT = x\n";
+  big.append(kRegistryMaxFileSize, '#');
+  const Bad bad[] = {
+      {"not UTF-8", "[Software\\G\\S]\nNAME0 = \x91\xbe\x98\x59\nFONT = x\n"},
+      {"larger than 1 MiB", big},
+      {"growing past 1 MiB", std::string(kRegistryMaxFileSize - 4, '#')},
+  };
+  for (const Bad& b : bad) {
+    ASSERT_FALSE(writeFileAtomic(file, b.bytes.data(), b.bytes.size()));
+    EXPECT_NE(writeRegistryValue(file, "Software\\G\\S", "FONT", "IPA明朝"), "") << b.what;
+    EXPECT_TRUE(text(file) == b.bytes) << b.what;
+  }
+  EXPECT_NE(writeRegistryValue(folder.string(), "Software\\G\\S", "FONT", "v"), "");  // a folder
+  EXPECT_NE(writeRegistryValue("", "Software\\G\\S", "FONT", "v"), "");               // no location
+  // A folder that cannot be made (a file is in the way).
+  EXPECT_NE(writeRegistryValue(file + "/sub/registry.ini", "Software\\G\\S", "FONT", "v"), "");
   fs::remove_all(dir);
 }
 
