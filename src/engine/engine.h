@@ -84,9 +84,10 @@ struct Engine {
   std::string alt_data_dir;
   std::string registry_key;
   std::string registry_section;
-  std::string font_name;  // the message font (CP932)
-  int font_size = 0;      // message text size
-  int glyph_cell = 0;     // side of a glyph cell: font_size + 16
+  std::string registry_path;  // the registry file read at start-up; "" when none applies
+  std::string font_name;      // the message font (CP932)
+  int font_size = 0;          // message text size
+  int glyph_cell = 0;         // side of a glyph cell: font_size + 16
   bool startup_failed = false;
   // Rule lists of "_sprset" and "_bgset", and their composite names.
   std::vector<std::string> sprite_list;

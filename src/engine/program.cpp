@@ -20,7 +20,8 @@
 namespace velm {
 
 bool readEngineConfig(Engine& e) {
-  e.registry = loadRegistry(defaultRegistryPath());
+  e.registry_path = defaultRegistryPath();
+  e.registry = loadRegistry(e.registry_path);
   for (const auto& w : e.registry.warnings) std::fprintf(stderr, "velm: registry: %s\n", w.c_str());
   // An explicit game directory wins; otherwise the registry's GAME_SET_DIR.
   std::string dir = e.options.game_dir;

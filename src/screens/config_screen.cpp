@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/compose.h"
 #include "graphics/picture_drawing.h"
 #include "graphics/pixels.h"
+#include "platform/cp932.h"
+#include "platform/registry.h"
 #include "screens/display_modes.h"
 #include "screens/save_data.h"
 #include "screens/system_panel.h"
@@ -167,6 +170,20 @@ void paintChooser(Engine& e) {
   c.panel_stale = false;
 }
 
+// The face just applied becomes the registry's FONT of this game, so it is
+// the message font again after a restart. A failed write is reported; the
+// face is in use for this run all the same.
+void keepFontChoice(Engine& e) {
+  const std::string path =
+      cp932ToUtf8Lossy("Software\\" + e.registry_key) + "\\" + cp932ToUtf8Lossy(e.registry_section);
+  std::optional<std::string> face = cp932ToUtf8(e.font_name);
+  std::string failure =
+      face ? writeRegistryValue(e.registry_path, path, "FONT", *face) : "the face name is not text";
+  if (!failure.empty()) {
+    reportDamage(e, utf8ToCp932Lossy("the chosen font is not kept after a restart: " + failure));
+  }
+}
+
 void chooserTrack(Engine& e) {
   FontChooserState& c = e.config_screen.chooser;
   const int hover =
@@ -214,6 +231,7 @@ void chooserClick(Engine& e, int buttons) {
       return;
     default:
       e.font_name = c.fonts[static_cast<std::size_t>(item - 1)];
+      keepFontChoice(e);
       rebuildGlyphCacheLater(e);
       closeChooser(e);
       return;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "graphics/compose.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "script/interpreter/system_variables.h"
 #include "sound/zuvo.h"
 #include "text/message_window.h"
@@ -429,6 +431,17 @@ TEST(ConfigScreen, FontChooserBoldSizeAndFace) {
   game.click(left + (pick / 16) * 200 + 20, top + 32 + (pick % 16) * 20 + 5);
   EXPECT_FALSE(c.open);
   EXPECT_EQ(e.font_name, chosen);
+  // The face is the game's FONT in the registry file, and the next start
+  // takes it as the message font.
+  const std::string key = "Software\\" + e.registry_key;
+  EXPECT_EQ(registryValue(loadRegistry(e.registry_path), key, e.registry_section, "FONT"), chosen);
+  {
+    const std::optional<Bytes> kept = readFile(e.registry_path);
+    ASSERT_TRUE(kept);
+    EngineRun again;
+    ASSERT_TRUE(again.start(game.dir, "", std::string(kept->begin(), kept->end())));
+    EXPECT_EQ(again.e().font_name, chosen);
+  }
   // The old atlas draws until the new one is finished, then gives way.
   for (int i = 0; i < 600 && e.config_screen.pending_atlas.valid(); ++i) {
     EXPECT_EQ(e.text.atlas.data, old_atlas);
@@ -437,6 +450,23 @@ TEST(ConfigScreen, FontChooserBoldSizeAndFace) {
   EXPECT_FALSE(e.config_screen.pending_atlas.valid());
   EXPECT_EQ(e.text.atlas.data.size(), old_atlas.size());
   EXPECT_NE(e.text.atlas.data, old_atlas);
+
+  // A registry that cannot be written (its path is a folder): the face
+  // applies for this run and the failure is reported.
+  e.registry_path = game.dir;
+  game.click(30, 150);
+  ASSERT_TRUE(c.open);
+  const int other = pick == 0 ? 1 : 0;
+  ASSERT_LT(other, static_cast<int>(c.fonts.size())) << "only one font installed";
+  const std::string other_face = c.fonts[static_cast<std::size_t>(other)];
+  game.click(left + (other / 16) * 200 + 20, top + 32 + (other % 16) * 20 + 5);
+  EXPECT_EQ(e.font_name, other_face);
+  const bool reported = std::any_of(e.reports.begin(), e.reports.end(), [](const std::string& r) {
+    return r.find("font is not kept") != std::string::npos;
+  });
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(directoryExists(game.dir));
+  adoptRebuiltAtlas(e, true);
 }
 
 }  // namespace
