@@ -120,6 +120,14 @@ std::string dumpStateJson(const Engine& e) {
   j.num("font_chooser_open", chooser.open ? 1 : 0);
   j.num("font_chooser_left", chooser.open ? chooser.geometry.left : 0);
   j.num("font_chooser_top", chooser.open ? chooser.geometry.top : 0);
+  // Its faces in their order (entry k is drawn at column k / 16, row k % 16).
+  j.key("font_chooser_fonts");
+  j.out += "[";
+  for (std::size_t i = 0; chooser.open && i < chooser.fonts.size(); ++i) {
+    if (i) j.out += ",";
+    jsonString(j.out, cp932ToUtf8Lossy(chooser.fonts[i]));
+  }
+  j.out += "]";
   const Interpreter& in = e.interp;
   j.str("current_script", in.slots[0].current_script);
   j.num("resume_pc", in.slots[0].resume_pc);

@@ -3,7 +3,10 @@
 # speed, window opacity, music, voice and effects volumes, bold and larger
 # text through the font chooser) are still in force when the player starts
 # again on the same save folder: in the persistent file, in the state, and in
-# what the page shows and sounds like, next to a run with the defaults.
+# what the page shows and sounds like, next to a run with the defaults. The
+# face chosen in the font chooser is kept in the registry file (here
+# $WORK/registry.ini, empty before the first run) and is the message font
+# again after the restart.
 #
 # Three headless runs on the game built with the test's own "_start" (one
 # story page, then the title): "plain" on a fresh save folder, "change" on
@@ -63,9 +66,20 @@ play plain "$WORK/save-plain" "$IN/look.txt"
 ch=$(first plain font_chooser_open=1) || fail "the font chooser never opened"
 cx=$(field font_chooser_left "$WORK/plain/$ch.json")
 cy=$(field font_chooser_top "$WORK/plain/$ch.json")
-awk -v cx="$cx" -v cy="$cy" '{
+# The face to choose: the first gothic one not in use, else any not in use.
+fonts=$(sed -n 's/^ *"font_chooser_fonts": \[\(.*\)\],*$/\1/p' "$WORK/plain/$ch.json")
+face0=$(field font_name "$WORK/plain/$ch.json")
+fk=$(echo "$fonts" | awk -F '","' -v cur="$face0" '{
+  gsub(/^"|"$/, "")
+  for (i = 1; i <= NF; ++i) if ($i != cur && $i ~ /ゴシック/) { print i - 1; exit }
+  for (i = 1; i <= NF; ++i) if ($i != cur) { print i - 1; exit }
+  print -1 }')
+[ "$fk" -ge 0 ] || fail "the font chooser offers no face besides $face0 ($fonts)"
+face=$(echo "$fonts" | awk -F '","' -v k="$fk" '{ gsub(/^"|"$/, ""); print $(k + 1) }')
+sed "s/FACE_DX/$((fk / 16 * 200 + 20))/g; s/FACE_DY/$((fk % 16 * 20 + 37))/g" "$IN/change.txt" |
+  awk -v cx="$cx" -v cy="$cy" '{
   for (i = 1; i < NF; ++i) if ($i == "chooser") { $i = cx + $(i + 1); $(i + 1) = cy + $(i + 2); NF -= 1 }
-  print }' "$IN/change.txt" >"$WORK/change.txt"
+  print }' >"$WORK/change.txt"
 
 # 2. The settings changed, left with もどる, the player quit.
 play change "$WORK/save-change" "$WORK/change.txt"
@@ -78,7 +92,12 @@ for n in $SETTINGS; do
   [ "$(g "$n" "$cend")" != "$(g "$n" "$p0")" ] || fail "G$n was not changed on the screen (still $(g "$n" "$p0"))"
 done
 
-# 3. The persistent file holds them.
+[ "$(field font_name "$cend")" = "$face" ] ||
+  fail "the face in use is $(field font_name "$cend"), chosen $face"
+
+# 3. The persistent file holds them, the registry file the face.
+grep -qx "FONT = $face" "$WORK/registry.ini" ||
+  fail "the registry file does not hold FONT = $face: $(cat "$WORK/registry.ini" 2>&1)"
 "$PACK" save dump "$WORK/save-change/save00.sav" --json >"$WORK/save00.json" ||
   fail "velm-pack cannot read the persistent file"
 grep -q '"verdict": "good"' "$WORK/save00.json" || fail "the persistent file's checksum is bad"
@@ -97,6 +116,8 @@ for n in $SETTINGS; do
 done
 [ "$(field font_size "$a0")" = "$(field font_size "$cend")" ] && [ "$(field font_size "$a0")" != "$(field font_size "$p0")" ] ||
   fail "the text size after the restart is $(field font_size "$a0"), chosen $(field font_size "$cend")"
+[ "$(field font_name "$a0")" = "$face" ] ||
+  fail "the face after the restart is $(field font_name "$a0"), chosen $face (before: $face0)"
 
 # 5. ... and they show. The page waits for its click sooner (faster text).
 tp=$(first plain wait_kind=1 current_script=_START) || fail "the plain run never finished its page"
@@ -137,5 +158,5 @@ mp=$(rms "$WORK/plain.wav")
 ma=$(rms "$WORK/again.wav")
 awk -v p="$mp" -v a="$ma" 'BEGIN { exit !(a > 0 && a < p / 2) }' ||
   fail "the music is not quieter after the restart (RMS $ma, defaults $mp)"
-echo "demo config restart: page typed by frame $ta (defaults $tp), window level $la (defaults $lp)," \
+echo "demo config restart: face $face (defaults $face0), page typed by frame $ta (defaults $tp), window level $la (defaults $lp)," \
   "bright text pixels $ia (defaults $ip), music RMS $ma (defaults $mp)"
