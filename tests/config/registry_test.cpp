@@ -302,6 +302,25 @@ TEST(RegistryFuzz, MutatedTextNeverBreaksTheParser) {
     for (const std::string& w : reg.warnings) ASSERT_EQ(w.rfind("line ", 0), 0u) << w;
     registryValue(reg, "Software\\\x83\x51", "x", "NAME0");
     gameSetDirectory(reg);
+    // Setting FONT of one section changes no other value the text holds.
+    std::string error;
+    const std::optional<std::string> edited =
+        setRegistryText(t, "Software\\ゲーム\\題", "FONT", "IPA明朝", error);
+    if (!edited) continue;
+    const Registry after = parseRegistry(*edited);
+    ASSERT_EQ(after.warnings.size(), reg.warnings.size()) << "round " << round;
+    for (const RegistrySection& s : reg.sections) {
+      const std::size_t cut = s.path.rfind('\\');
+      if (cut == std::string::npos) continue;
+      const std::string key = utf8ToCp932Lossy(s.path.substr(0, cut));
+      const std::string section = utf8ToCp932Lossy(s.path.substr(cut + 1));
+      for (const RegistryValue& v : s.values) {
+        if (equalsIgnoreAsciiCase(v.name, "FONT")) continue;
+        ASSERT_EQ(registryValue(after, key, section, v.name),
+                  registryValue(reg, key, section, v.name))
+            << "round " << round << ": " << s.path << " " << v.name;
+      }
+    }
   }
 }
 
