@@ -138,7 +138,10 @@ probe_start() {
     set -- "$@" --dump-state "$f:$WORK/probe/$f.json"
     f=$((f + 1))
   done
-  "$VELM" --headless --game "$WORK/game" --frames "$probe_frames" --input "$probe_input" "$@" \
+  # Its saved data (pages read) goes to a folder of its own, so that the
+  # reference run that follows starts as fresh as the window.
+  "$VELM" --headless --game "$WORK/game" --save-dir "$WORK/probe/save" \
+    --frames "$probe_frames" --input "$probe_input" "$@" \
     2>"$WORK/probe-reports.txt" || fail "the headless probe run failed (status $?)"
   title_at=
   asked_at=
