@@ -215,6 +215,9 @@ while [ ! -s "$saves/save03.sav" ]; do
 done
 [ "$(wc -c <"$saves/save03.sav")" = "$(wc -c <"$WORK/game/save/save03.sav")" ] ||
   fail "save03.sav is $(wc -c <"$saves/save03.sav") bytes, the headless one $(wc -c <"$WORK/game/save/save03.sav")"
+# Its label: the time and the chapter's scene title.
+"$BUILD/apps/velm-pack/velm-pack" save dump "$saves/save03.sav" | grep -q '^label: ".*\\n第一話　放課後"$' ||
+  fail "save03.sav is not labelled with the scene title 第一話　放課後"
 sleep 0.5
 xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) sleep 0.2 mousedown 3 sleep 0.15 mouseup 3
 wait_for page1
