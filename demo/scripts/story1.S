@@ -94,6 +94,7 @@
 @OVR OFF,1
 @CLRS 1
 @SEOFF
+@TITLE 第一話　帰り道
 @MASK mask_wipe
 @BG bg_street,6
 @SE step

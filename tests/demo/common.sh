@@ -104,3 +104,67 @@ click() {
   xdotool mousemove --window "$wid" "$1" $(($2 + strip_h)) sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 ||
     fail "xdotool cannot click"
 }
+
+# The window tests start a new game as a player does: the opening movie, the
+# title menu, はじめから clicked at (title_x, title_y), the hero's name asked
+# and Return pressed on the default. start_input FILE writes the staged
+# headless input of that (the pointer resting at page_x, page_y); the lines a
+# test appends to FILE, "+N EVENT ...", belong to the stage that starts when
+# the name panel opens, Return being pressed at +20.
+start_input() {
+  cat >"$1" <<EOI
+20 move $page_x $page_y
+wait script=STITLE scene_state=2 effect_wait=0
++5 move $title_x $title_y
++10 click left $title_x $title_y
++15 move $page_x $page_y
+wait dialog_open=1
++20 key RETURN
+EOI
+}
+# probe_start INPUT FRAMES: plays INPUT headless for FRAMES frames with the
+# state dumped after every frame (in $WORK/probe), and sets title_at, the
+# first frame the title menu stands still, and asked_at, the first frame the
+# name panel is open; references are taken at frames counted from them, so
+# that a longer movie or title fade moves them along.
+probe_start() {
+  probe_input=$1
+  probe_frames=$2
+  rm -rf "$WORK/probe"
+  mkdir -p "$WORK/probe"
+  set --
+  f=0
+  while [ "$f" -lt "$probe_frames" ]; do
+    set -- "$@" --dump-state "$f:$WORK/probe/$f.json"
+    f=$((f + 1))
+  done
+  # Its saved data (pages read) goes to a folder of its own, so that the
+  # reference run that follows starts as fresh as the window.
+  "$VELM" --headless --game "$WORK/game" --save-dir "$WORK/probe/save" \
+    --frames "$probe_frames" --input "$probe_input" "$@" \
+    2>"$WORK/probe-reports.txt" || fail "the headless probe run failed (status $?)"
+  title_at=
+  asked_at=
+  f=0
+  while [ "$f" -lt "$probe_frames" ]; do
+    j="$WORK/probe/$f.json"
+    if [ -z "$title_at" ] && [ "$(field current_script "$j")" = STITLE ] &&
+      [ "$(field scene_state "$j")" = 2 ] && [ "$(field effect_wait "$j")" = 0 ]; then
+      title_at=$f
+    fi
+    if [ -n "$title_at" ] && [ "$(field dialog_open "$j")" = 1 ]; then
+      asked_at=$f
+      break
+    fi
+    f=$((f + 1))
+  done
+  [ -n "$title_at" ] || fail "the headless probe never reached a still title menu"
+  [ -n "$asked_at" ] || fail "the headless probe never asked the hero's name after はじめから"
+  rm -rf "$WORK/probe"
+}
+# answer_name: in the window, waits for the name panel (headless reference
+# "asked", taken at asked_at + 10) and presses Return on the default name.
+answer_name() {
+  wait_for asked
+  xdotool windowfocus --sync "$wid" keydown Return sleep 0.15 keyup Return || fail "cannot press Return"
+}

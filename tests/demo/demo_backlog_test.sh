@@ -24,7 +24,10 @@ every 10 click left 600 40
 wait scene_state=2 effect_wait=0 script=STITLE
 +2 move 320 125
 +13 click left 320 125
-wait scene_state=1
+# The hero's name is asked: Return keeps ハルト.
+wait dialog_open=1
++10 key RETURN
+wait dialog_open=0
 every 10 click left 600 40
 wait scene_state=2 effect_wait=0 script=STORY1
 +5 key BACK

@@ -69,6 +69,14 @@ v() { echo "$V" | cut -d, -f$(($1 + 1)); }
 # The F dump lists the flags that are set.
 grep -q '"F": \[11,12,13\]' "$final" || fail "F11-F13: shop, shrine and cat not all visited"
 
+# --- The opening movie, before the title: moving pictures of many colours.
+o=$(first_frame grep -q '"current_script": "_START"') || fail "no frame shows the opening movie"
+o2=$((o + 40))
+grep -q '"current_script": "_START"' "$WORK/shots/$o2.json" || fail "the opening movie ended within 40 frames"
+[ "$(colours "$o2" 0 0 640 480)" -gt 100 ] || fail "opening frame $o2 is nearly plain"
+[ "$(compare -metric AE "$WORK/shots/$o.png" "$WORK/shots/$o2.png" null: 2>&1)" != 0 ] ||
+  fail "the opening movie did not move between frames $o and $o2"
+
 # --- Title: text of the plates on the title picture. ----------------------
 t=$(first_frame sh -c 'grep -q "\"current_script\": \"STITLE\"" "$1" && grep -q "\"scene_state\": 2" "$1"' _) ||
   fail "no frame shows the title menu"

@@ -29,35 +29,38 @@ cp -r "$WORK/game" "$WORK/game-window"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 
 # --- The headless references. ----------------------------------------------
-# The first story page waits at 420; S at 425 saves it (the "saved" notice
-# takes clicks for 32 frames), the click at 470 turns to the second page
-# (560), L at 565 loads the first page back (740).
-cat >"$WORK/headless-input.txt" <<EOI
-20 move $page_x $page_y
-245 move $title_x $title_y
-250 click left $title_x $title_y
-255 move $page_x $page_y
-425 key S
-470 click left $page_x $page_y
-565 key L
+# Counted from the name panel (asked_at): the first story page waits at
+# +190; S at +195 saves it (the "saved" notice takes clicks for 32 frames),
+# the click at +240 turns to the second page (+330), L at +335 loads the
+# first page back (+510).
+start_input "$WORK/headless-input.txt"
+probe_start "$WORK/headless-input.txt" 600
+cat >>"$WORK/headless-input.txt" <<EOI
++195 key S
++240 click left $page_x $page_y
++335 key L
 EOI
-refs="240 420 560 740"
-set --
-for f in $refs; do
+title=$((title_at + 2))
+asked=$((asked_at + 10))
+page1=$((asked_at + 190))
+page2=$((asked_at + 330))
+loaded=$((asked_at + 510))
+set -- --screenshot "$title:$WORK/headless/title.png" --screenshot "$asked:$WORK/headless/asked.png"
+for f in $page1 $page2 $loaded; do
   set -- "$@" --screenshot "$f:$WORK/headless/$f.png" --dump-state "$f:$WORK/headless/$f.json"
 done
-"$VELM" --headless --game "$WORK/game" --frames 750 --input "$WORK/headless-input.txt" "$@" \
+"$VELM" --headless --game "$WORK/game" --frames $(($loaded + 10)) --input "$WORK/headless-input.txt" "$@" \
   2>"$WORK/headless-reports.txt" || fail "the headless run failed (status $?)"
-for f in 420 560 740; do
+for f in $page1 $page2 $loaded; do
   j="$WORK/headless/$f.json"
   [ "$(field current_script "$j")" = STORY1 ] && [ "$(field wait_kind "$j")" = 1 ] &&
     [ "$(field effect_wait "$j")" = 0 ] ||
     fail "headless frame $f is not a settled page of the first story waiting for a click"
 done
 [ -s "$WORK/game/save/save81.sav" ] || fail "the headless quick save wrote no save81.sav"
-[ "$(compare -metric AE "$WORK/headless/420.png" "$WORK/headless/560.png" null: 2>&1)" != 0 ] ||
-  fail "headless frames 420 and 560 show the same picture"
-[ "$(compare -metric AE "$WORK/headless/560.png" "$WORK/headless/740.png" null: 2>&1)" != 0 ] ||
+[ "$(compare -metric AE "$WORK/headless/$page1.png" "$WORK/headless/$page2.png" null: 2>&1)" != 0 ] ||
+  fail "headless frames $page1 and $page2 show the same picture"
+[ "$(compare -metric AE "$WORK/headless/$page2.png" "$WORK/headless/$loaded.png" null: 2>&1)" != 0 ] ||
   fail "the headless quick load did not change the picture"
 slot_size=$(wc -c <"$WORK/game/save/save81.sav")
 
@@ -71,9 +74,10 @@ press() {
 }
 
 saves="$WORK/game-window/save"
-wait_for 240
+wait_for title
 click "$title_x" "$title_y"
-wait_for 420
+answer_name
+wait_for $page1
 [ ! -e "$saves/save81.sav" ] || fail "save81.sav exists before the quick save"
 press s
 tries=0
@@ -88,9 +92,9 @@ done
 # The "saved" notice takes clicks until it has faded (32 frames).
 sleep 1
 click "$page_x" "$page_y"
-wait_for 560
+wait_for $page2
 press l
-wait_for 740
+wait_for $loaded
 
 kill -TERM "$pid" || fail "cannot send SIGTERM"
 wait_for_exit SIGTERM

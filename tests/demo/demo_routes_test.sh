@@ -2,7 +2,8 @@
 # Plays the demo's other two routes headless by their staged input scripts
 # and checks where each ends, so that with the main playthrough every branch
 # is taken once:
-#   route-ending2.txt  no hesitation, straight home, the second wish: ending 2
+#   route-ending2.txt  the hero named ユウキ by typing, no hesitation, straight
+#                      home, the second wish: ending 2
 #   route-ending3.txt  the shrine, the cat left alone, home, the first wish:
 #                      ending 3; then つづきから and おわる on the title menu
 #
@@ -40,6 +41,10 @@ at_title "$d" || fail "ending2: not back at the title menu ($d)"
 [ "$(var V 20 "$d")" = 2 ] || fail "ending2: affection V20 is $(var V 20 "$d"), not 2"
 [ "$(var V 30 "$d")" = 2 ] || fail "ending2: V30 is $(var V 30 "$d"), not ending 2"
 grep -q '"F": \[\]' "$d" || fail "ending2: a place on the town map was visited"
+# The name typed at the start is the hero's name plate in the story.
+grep -q '"names": \["ユウキ"' "$d" || fail "ending2: the hero is not named ユウキ: $(grep '"names"' "$d")"
+grep -l '"speaker_name": "ユウキ"' "$WORK"/ending2/*.json >/dev/null || fail "ending2: ユウキ never speaks"
+! grep -l '"speaker_name": "ハルト"' "$WORK"/ending2/*.json >/dev/null || fail "ending2: the default name still speaks"
 
 d=$(play ending3)
 at_title "$d" || fail "ending3: not back at the title menu ($d)"

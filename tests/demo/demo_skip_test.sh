@@ -40,6 +40,8 @@ awk -v step="$STEP" -v frames="$FRAMES" 'BEGIN {
     printf "%d keyup LCONTROL\n%d keydown LCONTROL\n", f + 7, f + 8
   }
 }' > "$WORK/skip-input.txt"
+# The hero's name, asked after はじめから: Return keeps the default.
+printf 'wait dialog_open=1\n+5 key RETURN\n' >> "$WORK/skip-input.txt"
 grep -v LCONTROL "$WORK/skip-input.txt" > "$WORK/plain-input.txt"
 
 # run NAME: plays with NAME-input.txt, a state dump every 4 frames.

@@ -29,30 +29,33 @@ cp -r "$WORK/game" "$WORK/game-window"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 
 # --- The headless references. ----------------------------------------------
-# 420 the first page; the menu opened at 430 with its third row hovered
-# (450); its first row, "窓消", clicked at 455 hides the window (470); a click
-# brings it back (490).
-cat >"$WORK/headless-input.txt" <<EOI
-20 move $page_x $page_y
-245 move $title_x $title_y
-250 click left $title_x $title_y
-255 move $page_x $page_y
-430 click right $menu_x $menu_y
-440 move $((menu_x + 20)) $((menu_y + 55))
-455 click left $((menu_x + 20)) $((menu_y + 15))
-475 click left $page_x $page_y
+# Counted from the name panel (asked_at): +190 the first page; the menu
+# opened at +200 with its third row hovered (+220); its first row, "窓消",
+# clicked at +225 hides the window (+240); a click brings it back (+260).
+start_input "$WORK/headless-input.txt"
+probe_start "$WORK/headless-input.txt" 600
+cat >>"$WORK/headless-input.txt" <<EOI
++200 click right $menu_x $menu_y
++210 move $((menu_x + 20)) $((menu_y + 55))
++225 click left $((menu_x + 20)) $((menu_y + 15))
++245 click left $page_x $page_y
 EOI
-refs="240 420 450 470 490"
-set --
-for f in $refs; do
+title=$((title_at + 2))
+asked=$((asked_at + 10))
+page1=$((asked_at + 190))
+menu_open=$((asked_at + 220))
+hidden=$((asked_at + 240))
+shown=$((asked_at + 260))
+set -- --screenshot "$title:$WORK/headless/title.png" --screenshot "$asked:$WORK/headless/asked.png"
+for f in $page1 $menu_open $hidden $shown; do
   set -- "$@" --screenshot "$f:$WORK/headless/$f.png" --dump-state "$f:$WORK/headless/$f.json"
 done
-"$VELM" --headless --game "$WORK/game" --frames 500 --input "$WORK/headless-input.txt" "$@" \
+"$VELM" --headless --game "$WORK/game" --frames $(($shown + 10)) --input "$WORK/headless-input.txt" "$@" \
   2>"$WORK/headless-reports.txt" || fail "the headless run failed (status $?)"
-[ "$(field popup_kind "$WORK/headless/450.json")" = 1 ] || fail "headless: no right-click menu at 450"
-[ "$(field popup_hover "$WORK/headless/450.json")" = 3 ] || fail "headless: the third row is not hovered"
-[ "$(field popup_kind "$WORK/headless/470.json")" = 0 ] || fail "headless: the menu is still open at 470"
-[ "$(compare -metric AE "$WORK/headless/420.png" "$WORK/headless/470.png" null: 2>&1)" != 0 ] ||
+[ "$(field popup_kind "$WORK/headless/$menu_open.json")" = 1 ] || fail "headless: no right-click menu at $menu_open"
+[ "$(field popup_hover "$WORK/headless/$menu_open.json")" = 3 ] || fail "headless: the third row is not hovered"
+[ "$(field popup_kind "$WORK/headless/$hidden.json")" = 0 ] || fail "headless: the menu is still open at $hidden"
+[ "$(compare -metric AE "$WORK/headless/$page1.png" "$WORK/headless/$hidden.png" null: 2>&1)" != 0 ] ||
   fail "headless: hiding the window changed nothing"
 
 # --- The window. -----------------------------------------------------------
@@ -63,16 +66,17 @@ rclick() {
     fail "xdotool cannot click"
 }
 
-wait_for 240
+wait_for title
 click "$title_x" "$title_y"
-wait_for 420
+answer_name
+wait_for $page1
 rclick "$menu_x" "$menu_y"
 xdotool mousemove --window "$wid" $((menu_x + 20)) $((menu_y + 55 + strip_h))
-wait_for 450
+wait_for $menu_open
 click $((menu_x + 20)) $((menu_y + 15))
-wait_for 470
+wait_for $hidden
 click "$page_x" "$page_y"
-wait_for 490
+wait_for $shown
 
 # --- W: the picture stretched over the 1280 x 1024 screen (scale 2, 16
 # picture rows of border above and below); the menu bar drops when the

@@ -27,7 +27,8 @@ cat >"$WORK/headless-input.txt" <<EOI
 78 keyup RETURN
 EOI
 "$VELM" --headless --game "$WORK/game" --frames 310 --input "$WORK/headless-input.txt" \
-  --dump-state "40:$WORK/headless/asked.json" --screenshot "300:$WORK/headless/named.png" \
+  --dump-state "40:$WORK/headless/asked.json" \
+  --screenshot "40:$WORK/headless/asked.png" --screenshot "300:$WORK/headless/named.png" \
   --dump-state "300:$WORK/headless/named.json" 2>"$WORK/headless-reports.txt" ||
   fail "the headless run failed (status $?)"
 [ "$(field dialog_open "$WORK/headless/asked.json")" = 1 ] || fail "the headless run asked no name"
@@ -38,9 +39,10 @@ grep -q '"names": \["ゆうき"' "$j" || fail "the headless name is not ゆう�
 
 # --- The window. ---------------------------------------------------------------
 start_window "$WORK/game-window"
-# The panel is up well within two seconds of the window; the typed text is
-# what SDL hands over as committed text input.
-sleep 2
+# Typing waits for the panel to show (the headless picture at 40); the
+# typed text is what SDL hands over as committed text input.
+wait_for asked
+sleep 0.3
 xdotool windowfocus --sync "$wid" type --delay 120 'ゆうき' || fail "xdotool cannot type"
 sleep 0.5
 xdotool windowfocus --sync "$wid" keydown Return sleep 0.15 keyup Return || fail "cannot press Return"
