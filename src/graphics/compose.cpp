@@ -504,6 +504,24 @@ void copyRows(PixelView to, ConstPixelView from, const DamageBox& box) {
   }
 }
 
+// Clears the back buffer around the picture area (the whole buffer when
+// the area does not fill it); the area itself is about to be overwritten.
+void clearAround(FrameBuffer& back, PixelView area) {
+  if (area.width == back.width && area.height == back.height) return;
+  clearTarget(viewOf(back));
+}
+
+// Draws everything above the layers and the popup onto the target, as
+// drawSceneStack does after the layers.
+bool drawAboveAndPopup(Engine& e, PixelView target, ShakeOffset shake) {
+  const bool rest = drawAboveLayers(e, target, shake);
+  if (rest) {
+    if (const auto draw_popup = popupScreen(e).draw) draw_popup(e, target);
+    setBlendOpacity(e.graphics.canvas, 255);
+  }
+  return rest;
+}
+
 // The story page from the cache: the layers are composed again only when
 // what they show changed; otherwise last frame's drawing above them is
 // wiped with the cached layers and drawn anew. Returns the drawing of the
@@ -517,20 +535,41 @@ bool composeCachedPage(Engine& e, PixelView target) {
   key.reserve(cache.key.size());
   bool must_draw = false;
   storyLayersKey(e, target, shake, key, must_draw);
-  const bool hit = cache.layers_valid && !must_draw && key == cache.key &&
-                   cache.layers.width == target.width && cache.layers.height == target.height;
+  const bool as_last_frame = !must_draw && key == cache.key;
+  const bool hit = cache.layers_valid && as_last_frame && cache.layers.width == target.width &&
+                   cache.layers.height == target.height;
+  if (!hit && cache.changing && !as_last_frame) {
+    // The layers changed last frame and again now: draw them straight into
+    // the back buffer and cache them once they hold still.
+    cache.layers_valid = false;
+    cache.frame_valid = false;
+    cache.key = std::move(key);
+    clearTarget(viewOf(back));
+    drawStoryLayers(e, target, shake);
+    const bool rest = drawAboveAndPopup(e, target, shake);
+    back.rowsChanged(0, back.height);
+    return rest;
+  }
   if (!hit) {
     cache.layers_valid = false;
+    cache.changing = true;
     if (cache.layers.width != target.width || cache.layers.height != target.height) {
       cache.layers = makeImage(target.width, target.height).value_or(Image{});
     }
     const PixelView layers = viewOf(cache.layers);
-    if (layers.data == nullptr) return drawSceneStack(e, target);
+    if (layers.data == nullptr) {
+      cache.frame_valid = false;
+      clearTarget(viewOf(back));
+      back.rowsChanged(0, back.height);
+      drawStoryLayers(e, target, shake);
+      return drawAboveAndPopup(e, target, shake);
+    }
     clearTarget(layers);
     drawStoryLayers(e, layers, shake);
     cache.key = std::move(key);
     cache.layers_valid = true;
   } else {
+    cache.changing = false;
     touchSpriteAges(e);
     ++cache.layer_reuses;
   }
@@ -539,24 +578,22 @@ bool composeCachedPage(Engine& e, PixelView target) {
   const bool known = hit && cache.frame_valid && back.changed_bottom < kUnknownRows;
   DamageBox changed;
   if (known) {
-    copyRows(target, layers, cache.above);
-    changed = cache.above;
+    for (int i = 0; i < cache.above.count; ++i) {
+      copyRows(target, layers, cache.above.boxes[static_cast<std::size_t>(i)]);
+    }
+    changed = cache.above.bounds();
   } else {
-    clearTarget(viewOf(back));
+    clearAround(back, target);
     copyRows(target, layers, DamageBox{0, 0, target.width, target.height});
     changed = DamageBox{0, 0, target.width, target.height};
   }
-  DamageBox above;
+  DamageRects above;
   PixelView tracked = target;
   tracked.damage = &above;
-  const bool rest = drawAboveLayers(e, tracked, shake);
-  if (rest) {
-    if (const auto draw_popup = popupScreen(e).draw) draw_popup(e, tracked);
-    setBlendOpacity(g.canvas, 255);
-  }
+  const bool rest = drawAboveAndPopup(e, tracked, shake);
   cache.above = above;
   cache.frame_valid = true;
-  changed.add(above);
+  changed.add(above.bounds());
   if (!known) {
     back.rowsChanged(0, back.height);
   } else if (!changed.empty()) {
@@ -620,6 +657,7 @@ void composeFrame(Engine& e) {
 void forgetFrame(FrameCache& cache) {
   cache.layers_valid = false;
   cache.frame_valid = false;
+  cache.changing = false;
   cache.key.clear();
 }
 
