@@ -196,7 +196,8 @@ BENCHMARK(BM_ComposeStoryFrame)
     });
 
 // A frame of typing on a still page (no transition): one more glyph in the
-// text image each frame, the rest of the scene as above. Argument 2 turns
+// text image each frame (its rows marked changed, as the typing does), the
+// rest of the scene as above. Argument 2 turns
 // the frame caches on (1) or off (0); each frame is presented (the platform
 // empties its changed band) as the frame loop does.
 void BM_ComposeTypingFrame(benchmark::State& state) {
@@ -216,6 +217,7 @@ void BM_ComposeTypingFrame(benchmark::State& state) {
         text.pixels[(static_cast<std::size_t>(y) * text.width + x) * 4 + 3] ^= 0x80;
       }
     }
+    text.rowsChanged(gy, gy + 20);
     ++glyph;
     composeFrame(frame.e);
     benchmark::DoNotOptimize(frame.platform.backBuffer().pixels.data());

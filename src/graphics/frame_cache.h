@@ -34,7 +34,13 @@ struct FrameCache {
   // The last frame's layers differed from the frame's before (or from the
   // cache): `key` then names the last frame's layers, not the cached ones.
   bool changing = false;
-  std::uint64_t layer_reuses = 0;  // frames that took the layers from the cache
+  // What was drawn above the layers last frame on a story page (valid):
+  // when this frame's is the same, only the rows of text typed since are
+  // restored and drawn again.
+  std::vector<std::int64_t> above_key;
+  bool above_valid = false;
+  std::uint64_t layer_reuses = 0;      // frames that took the layers from the cache
+  std::uint64_t text_only_frames = 0;  // frames that drew only the text's changed rows
 };
 
 // Forgets everything cached: the next frame is composed in full.

@@ -72,6 +72,9 @@ struct PixelView {
   int height = 0;
   std::ptrdiff_t stride = 0;
   DamageRects* damage = nullptr;
+  // When set, drawing writes only inside this box (in the view's
+  // coordinates): the composer redraws one changed band of a frame this way.
+  const DamageBox* clip = nullptr;
   operator ConstPixelView() const { return {data, width, height, stride}; }
   // Records that the rectangle was written (already clipped to the view).
   void wrote(int x, int y, int w, int h) const {
