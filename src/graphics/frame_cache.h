@@ -7,7 +7,12 @@
 // and objects of plane 2 over them. While the layers change from one frame
 // to the next (a shake, a moving sprite), they are drawn straight into the
 // back buffer: keeping a copy that the next frame throws away would only
-// double the work; they are cached again once a frame repeats the last. Only the plain story and
+// double the work; they are cached again once a frame repeats the last.
+// On a story page whose drawing above the layers is keyed the same as last
+// frame's, only the rows of the page's text image marked changed since
+// (its writers call rowsChanged, as for any FrameBuffer) are restored and
+// drawn again, through a clip box; the window's pictures are keyed by
+// MessageWindow::pictures_version, which whoever replaces them bumps. Only the plain story and
 // choice pages are cached; any service screen, the panel, a popup or a running transition draws the
 // whole frame from state.
 //
