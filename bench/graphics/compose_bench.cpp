@@ -196,7 +196,8 @@ BENCHMARK(BM_ComposeStoryFrame)
     });
 
 // A frame of typing on a still page (no transition): one more glyph in the
-// text image each frame, the rest of the scene as above. Argument 2 turns
+// text image each frame (its rows marked changed, as the typing does), the
+// rest of the scene as above. Argument 2 turns
 // the frame caches on (1) or off (0); each frame is presented (the platform
 // empties its changed band) as the frame loop does.
 void BM_ComposeTypingFrame(benchmark::State& state) {
@@ -216,6 +217,7 @@ void BM_ComposeTypingFrame(benchmark::State& state) {
         text.pixels[(static_cast<std::size_t>(y) * text.width + x) * 4 + 3] ^= 0x80;
       }
     }
+    text.rowsChanged(gy, gy + 20);
     ++glyph;
     composeFrame(frame.e);
     benchmark::DoNotOptimize(frame.platform.backBuffer().pixels.data());
@@ -229,6 +231,35 @@ BENCHMARK(BM_ComposeTypingFrame)
     ->Args({640, 480, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A frame where everything changes on a plain story page: a shake moves
+// the whole scene every frame, so the cached layers never hold still.
+// Argument 2 turns the frame caches on (1) or off (0); with them on the
+// frame should cost no more than the full composition.
+void BM_ComposeShakingFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  Frame frame(w, h);
+  frame.e.graphics.frame_cache.enabled = state.range(2) != 0;
+  Interpreter& in = frame.e.interp;
+  int n = 0;
+  for (auto _ : state) {
+    // An odd and an even timer in turn: the offset swaps sign each frame.
+    in.shake_kind = 1;
+    in.shake_amplitude = 8;
+    in.shake_period = 100;
+    in.shake_timer = 100 + n++ % 2;
+    composeFrame(frame.e);
+    benchmark::DoNotOptimize(frame.platform.backBuffer().pixels.data());
+    frame.platform.backBuffer().shown();
+  }
+}
+BENCHMARK(BM_ComposeShakingFrame)
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 // A memcpy of half the bytes the frame reads and writes (memcpy reads and

@@ -54,7 +54,7 @@ int drawClipped(const Canvas& canvas, PixelView target, const Image& source, std
   if (!usable(target)) return 0;
   auto clip =
       clipCopy(x, y, sx, sy, w, h, source.width, source.height, target.width, target.height);
-  if (!clip) return 0;
+  if (!clip || !narrowToBox(*clip, target.clip)) return 0;
   target.wrote(clip->dst_x, clip->dst_y, clip->w, clip->h);
   for (int r = 0; r < clip->h; ++r) {
     blendRow(canvas, rowAt(target, clip->dst_x, clip->dst_y + r),
@@ -67,13 +67,15 @@ int drawClipped(const Canvas& canvas, PixelView target, const Image& source, std
 
 void clearTarget(PixelView target, std::uint32_t pixel) {
   if (!usable(target)) return;
-  target.wrote(0, 0, target.width, target.height);
-  for (int y = 0; y < target.height; ++y) {
-    std::uint8_t* row = rowAt(target, 0, y);
+  ClippedCopy c{0, 0, 0, 0, target.width, target.height};
+  if (!narrowToBox(c, target.clip)) return;
+  target.wrote(c.dst_x, c.dst_y, c.w, c.h);
+  for (int y = c.dst_y; y < c.dst_y + c.h; ++y) {
+    std::uint8_t* row = rowAt(target, c.dst_x, y);
     if (pixel == 0) {
-      std::memset(row, 0, static_cast<std::size_t>(target.width) * 4);
+      std::memset(row, 0, static_cast<std::size_t>(c.w) * 4);
     } else {
-      for (int x = 0; x < target.width; ++x) std::memcpy(row + 4 * x, &pixel, 4);
+      for (int x = 0; x < c.w; ++x) std::memcpy(row + 4 * x, &pixel, 4);
     }
   }
 }
@@ -152,10 +154,16 @@ int drawImageStretched(Canvas& canvas, PixelView target, int x1, int y1, int x2,
   const std::int64_t dw = std::int64_t{x2} - x1;
   const std::int64_t dh = std::int64_t{y2} - y1;
   if (!usable(target) || dw <= 0 || dh <= 0) return 0;
-  const std::int64_t left = std::max<std::int64_t>(x1, 0);
-  const std::int64_t right = std::min<std::int64_t>(x2, target.width);
-  const std::int64_t top = std::max<std::int64_t>(y1, 0);
-  const std::int64_t bottom = std::min<std::int64_t>(y2, target.height);
+  std::int64_t left = std::max<std::int64_t>(x1, 0);
+  std::int64_t right = std::min<std::int64_t>(x2, target.width);
+  std::int64_t top = std::max<std::int64_t>(y1, 0);
+  std::int64_t bottom = std::min<std::int64_t>(y2, target.height);
+  if (const DamageBox* box = target.clip) {
+    left = std::max<std::int64_t>(left, box->x1);
+    right = std::min<std::int64_t>(right, box->x2);
+    top = std::max<std::int64_t>(top, box->y1);
+    bottom = std::min<std::int64_t>(bottom, box->y2);
+  }
   if (left >= right || top >= bottom) return 0;
   const int n = static_cast<int>(right - left);
   std::vector<int> columns(static_cast<std::size_t>(n));
@@ -187,7 +195,7 @@ int drawImageThroughRule(Canvas& canvas, PixelView target, int x, int y, int dra
   if (!usable(target)) return 0;
   auto clip = clipCopy(x, y, 0, 0, source->width, source->height, source->width, source->height,
                        target.width, target.height);
-  if (!clip) return 0;
+  if (!clip || !narrowToBox(*clip, target.clip)) return 0;
   std::array<std::uint8_t, 256> opacity{};
   for (int m = 0; m < 256; ++m)
     opacity[static_cast<std::size_t>(m)] = static_cast<std::uint8_t>(ruleOpacity(m, border, range));

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "graphics/damage_rects.h"
+
 namespace velm {
 
 // One copy after clipping: w × h pixels from (src_x, src_y) of the source to
@@ -50,6 +52,24 @@ inline std::optional<ClippedCopy> clipCopy(std::int64_t x, std::int64_t y, std::
   if (w <= 0 || h <= 0) return std::nullopt;
   return ClippedCopy{static_cast<int>(x),  static_cast<int>(y), static_cast<int>(sx),
                      static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h)};
+}
+
+// Cuts a clipped copy further to the box (none: unchanged), moving its
+// source corner along; false when nothing is left.
+inline bool narrowToBox(ClippedCopy& c, const DamageBox* box) {
+  if (box == nullptr) return true;
+  const int x1 = std::max(c.dst_x, box->x1);
+  const int y1 = std::max(c.dst_y, box->y1);
+  const int x2 = std::min(c.dst_x + c.w, box->x2);
+  const int y2 = std::min(c.dst_y + c.h, box->y2);
+  if (x1 >= x2 || y1 >= y2) return false;
+  c.src_x += x1 - c.dst_x;
+  c.src_y += y1 - c.dst_y;
+  c.dst_x = x1;
+  c.dst_y = y1;
+  c.w = x2 - x1;
+  c.h = y2 - y1;
+  return true;
 }
 
 }  // namespace velm

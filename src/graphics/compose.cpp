@@ -152,6 +152,32 @@ void drawStoryLayers(Engine& e, PixelView target, ShakeOffset shake) {
   drawImage(g.canvas, target, sx, sy, g.overlay.drawable, true);
 }
 
+// A sprite's or the face's pictures as numbers for the keys below; sets
+// must_draw when drawing would reload a lost part.
+void spritePicturesKey(const Graphics& g, const std::array<int, kSpritePictures>& pictures,
+                       int picture_count, int x, int y, std::vector<std::int64_t>& key,
+                       bool& must_draw) {
+  const ImageTable& drawables = g.canvas.drawables;
+  auto serial = [&](int drawable) {
+    return static_cast<std::int64_t>(imageSerial(drawables, drawable));
+  };
+  const int count = std::min(picture_count, kSpritePictures);
+  key.insert(key.end(), {x, y, count});
+  const int base = pictures[0];
+  if (count <= 0 || base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) return;
+  const CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(base)];
+  key.push_back(serial(b.drawable));
+  if (findImage(drawables, b.drawable) == nullptr) return;
+  for (int k = 1; k < count; ++k) {
+    const int p = pictures[static_cast<std::size_t>(k)];
+    if (p < 0 || p >= static_cast<int>(g.sprite_parts.slots.size())) continue;
+    const CacheSlot& slot = g.sprite_parts.slots[static_cast<std::size_t>(p)];
+    const std::int64_t part = serial(slot.drawable);
+    if (part == 0 && !slot.name.empty()) must_draw = true;
+    key.insert(key.end(), {k, slot.x, slot.y, part});
+  }
+}
+
 // What the story layers show, as numbers: equal keys compose equal layers.
 // Pictures are named by their serials, which change with their pixels.
 // `must_draw` is set when drawing would reload a lost sprite part.
@@ -178,24 +204,53 @@ void storyLayersKey(Engine& e, PixelView target, ShakeOffset shake, std::vector<
   });
   key.push_back(-2);
   forEachShownSprite(e, [&](const SpriteSlot& sprite) {
-    const int count = std::min(sprite.pictureCount, kSpritePictures);
-    key.insert(key.end(), {sprite.x, sprite.y, count});
-    const int base = sprite.pictures[0];
-    if (base < 0 || base >= static_cast<int>(g.sprite_bases.slots.size())) return;
-    const CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(base)];
-    key.push_back(serial(b.drawable));
-    if (findImage(drawables, b.drawable) == nullptr) return;
-    for (int k = 1; k < count; ++k) {
-      const int p = sprite.pictures[static_cast<std::size_t>(k)];
-      if (p < 0 || p >= static_cast<int>(g.sprite_parts.slots.size())) continue;
-      const CacheSlot& slot = g.sprite_parts.slots[static_cast<std::size_t>(p)];
-      const std::int64_t part = serial(slot.drawable);
-      if (part == 0 && !slot.name.empty()) must_draw = true;
-      key.insert(key.end(), {k, slot.x, slot.y, part});
-    }
+    spritePicturesKey(g, sprite.pictures, sprite.pictureCount, sprite.x, sprite.y, key, must_draw);
   });
   key.push_back(-3);
   key.push_back(serial(g.overlay.drawable));
+}
+
+// What is drawn above the layers of a story page, as numbers, but for the
+// pixels of the page's text: two frames with equal keys differ above the
+// layers only in the text's changed rows. Call after stepAboveLayers.
+// `must_draw` is set when drawing would reload a lost part of the face.
+void aboveLayersKey(Engine& e, PixelView target, ShakeOffset shake, const WindowAlphas& alphas,
+                    std::vector<std::int64_t>& key, bool& must_draw) {
+  const Graphics& g = e.graphics;
+  const MessageWindow& w = e.text.window;
+  const WindowLayout& l = w.layout;
+  const NamePlateLayout& np = e.config.name_plate;
+  const ClickWaitIcon& icon = e.config.click_wait;
+  const EngineState& s = e.state;
+  const FrameBuffer& text = e.text.page.text_image;
+  key.clear();
+  must_draw = false;
+  key.insert(key.end(), {target.width, target.height, shake.x, shake.y, s.scene_state,
+                         g.canvas.plain_kernels ? 1 : 0});
+  key.insert(key.end(), {alphas.window, alphas.text, sVar(e, kWindowOpen),
+                         e.interp.window_open_request, e.interp.window_close_request});
+  key.insert(key.end(),
+             {static_cast<std::int64_t>(w.pictures_version), l.windowX, l.windowY, l.textX, l.textY,
+              text.width, text.height,
+              static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(text.pixels.data()))});
+  key.insert(key.end(), {e.interp.name_state, np.nameWithoutPlate, np.namePlateX, np.namePlateY,
+                         np.nameTextX, np.nameTextY, e.config.buttons.button_origin});
+  for (int n = 1; n <= kQuickButtonCount; ++n) {
+    key.insert(key.end(), {w.buttons[static_cast<std::size_t>(n)].state,
+                           e.config.buttons.buttonX[static_cast<std::size_t>(n)],
+                           e.config.buttons.buttonY[static_cast<std::size_t>(n)]});
+  }
+  key.insert(key.end(), {s.overlay_mode, s.wait_kind, s.skip_mode, w.click_wait_cell,
+                         icon.clickWaitCells, icon.clickWaitX, icon.clickWaitY});
+  key.push_back(-1);
+  if (g.face.pictureCount > 0) {
+    spritePicturesKey(g, g.face.pictures, g.face.pictureCount, g.face.x, g.face.y, key, must_draw);
+  }
+  key.push_back(-2);
+  forEachObject(e, 2, [&](int drawable, int x, int y, int opacity) {
+    key.insert(key.end(), {x, y, opacity,
+                           static_cast<std::int64_t>(imageSerial(g.canvas.drawables, drawable))});
+  });
 }
 
 // The ages drawing the sprites gives their slots, for a frame that takes
@@ -218,15 +273,22 @@ void touchSpriteAges(Engine& e) {
   });
 }
 
+// This frame's step of what is drawn above the layers: the window's fade
+// and the click-wait animation. Once a frame, before drawAboveLayers.
+WindowAlphas stepAboveLayers(Engine& e) {
+  const WindowAlphas alphas = stepWindowFade(e);
+  stepClickWaitIcon(e);
+  return alphas;
+}
+
 // Everything of the story and choice views above the layers: the message
 // window, the face, plates and buttons, the click-wait icon, objects of
 // plane 2 and the choice plates. False when the in-window backlog ends the
 // frame after the scene.
-bool drawAboveLayers(Engine& e, PixelView target, ShakeOffset shake) {
+bool drawAboveLayers(Engine& e, PixelView target, ShakeOffset shake, const WindowAlphas& alphas) {
   Graphics& g = e.graphics;
   // The message window: its picture and text, the face (the one part of the
   // window that moves with the shake) at the text's alpha, name and buttons.
-  const WindowAlphas alphas = stepWindowFade(e);
   drawMessageWindowBack(e, target, alphas);
   if (g.face.pictureCount > 0) {
     setBlendOpacity(g.canvas, alphas.text);
@@ -236,7 +298,7 @@ bool drawAboveLayers(Engine& e, PixelView target, ShakeOffset shake) {
   drawMessageWindowFront(e, target, alphas);
   sceneHook(e);
   setBlendOpacity(g.canvas, 255);
-  drawClickWaitIcon(e, target);
+  drawClickWaitCell(e, target);
 
   drawObjectsOn(e, target, 2);
   // The in-window backlog ends the frame with the scene.
@@ -262,7 +324,8 @@ void drawObjectsOn(Engine& e, PixelView target, int plane) {
 bool drawSceneStack(Engine& e, PixelView target) {
   const ShakeOffset shake = shakeOffsets(e);
   drawStoryLayers(e, target, shake);
-  return drawAboveLayers(e, target, shake);
+  const WindowAlphas alphas = stepAboveLayers(e);
+  return drawAboveLayers(e, target, shake, alphas);
 }
 
 void captureScreen(Engine& e) {
@@ -504,6 +567,24 @@ void copyRows(PixelView to, ConstPixelView from, const DamageBox& box) {
   }
 }
 
+// Clears the back buffer around the picture area (the whole buffer when
+// the area does not fill it); the area itself is about to be overwritten.
+void clearAround(FrameBuffer& back, PixelView area) {
+  if (area.width == back.width && area.height == back.height) return;
+  clearTarget(viewOf(back));
+}
+
+// Draws everything above the layers and the popup onto the target, as
+// drawSceneStack does after the layers.
+bool drawAboveAndPopup(Engine& e, PixelView target, ShakeOffset shake, const WindowAlphas& alphas) {
+  const bool rest = drawAboveLayers(e, target, shake, alphas);
+  if (rest) {
+    if (const auto draw_popup = popupScreen(e).draw) draw_popup(e, target);
+    setBlendOpacity(e.graphics.canvas, 255);
+  }
+  return rest;
+}
+
 // The story page from the cache: the layers are composed again only when
 // what they show changed; otherwise last frame's drawing above them is
 // wiped with the cached layers and drawn anew. Returns the drawing of the
@@ -517,50 +598,103 @@ bool composeCachedPage(Engine& e, PixelView target) {
   key.reserve(cache.key.size());
   bool must_draw = false;
   storyLayersKey(e, target, shake, key, must_draw);
-  const bool hit = cache.layers_valid && !must_draw && key == cache.key &&
-                   cache.layers.width == target.width && cache.layers.height == target.height;
+  const bool as_last_frame = !must_draw && key == cache.key;
+  const bool hit = cache.layers_valid && as_last_frame && cache.layers.width == target.width &&
+                   cache.layers.height == target.height;
+  if (!hit && cache.changing && !as_last_frame) {
+    // The layers changed last frame and again now: draw them straight into
+    // the back buffer and cache them once they hold still.
+    cache.layers_valid = false;
+    cache.frame_valid = false;
+    cache.key = std::move(key);
+    cache.above_valid = false;
+    clearTarget(viewOf(back));
+    drawStoryLayers(e, target, shake);
+    const bool rest = drawAboveAndPopup(e, target, shake, stepAboveLayers(e));
+    back.rowsChanged(0, back.height);
+    return rest;
+  }
   if (!hit) {
     cache.layers_valid = false;
+    cache.changing = true;
     if (cache.layers.width != target.width || cache.layers.height != target.height) {
       cache.layers = makeImage(target.width, target.height).value_or(Image{});
     }
     const PixelView layers = viewOf(cache.layers);
-    if (layers.data == nullptr) return drawSceneStack(e, target);
+    if (layers.data == nullptr) {
+      cache.frame_valid = false;
+      clearTarget(viewOf(back));
+      cache.above_valid = false;
+      back.rowsChanged(0, back.height);
+      drawStoryLayers(e, target, shake);
+      return drawAboveAndPopup(e, target, shake, stepAboveLayers(e));
+    }
     clearTarget(layers);
     drawStoryLayers(e, layers, shake);
     cache.key = std::move(key);
     cache.layers_valid = true;
   } else {
+    cache.changing = false;
     touchSpriteAges(e);
     ++cache.layer_reuses;
   }
   const ConstPixelView layers = viewOf(std::as_const(cache.layers));
   // The back buffer still holds last frame unless someone else wrote it.
   const bool known = hit && cache.frame_valid && back.changed_bottom < kUnknownRows;
+  const WindowAlphas alphas = stepAboveLayers(e);
+  const int top = std::max(e.state.view_offset_y, 0);
+
+  // A story page whose drawing above the layers is as last frame's but for
+  // the rows of text typed since: only those rows of the text area are
+  // restored from the layers and drawn again.
+  bool must_draw_above = false;
+  const bool story = e.state.scene_state == kSceneStory;
+  if (story) aboveLayersKey(e, target, shake, alphas, key, must_draw_above);
+  const FrameBuffer& text = e.text.page.text_image;
+  if (known && story && !must_draw_above && cache.above_valid && key == cache.above_key &&
+      text.changed_bottom < kUnknownRows) {
+    ++cache.text_only_frames;
+    const WindowLayout& l = e.text.window.layout;
+    const int text_x = l.windowX + l.textX;
+    const int text_y = l.windowY + l.textY;
+    DamageBox band{std::max(text_x, 0), std::max(text_y + std::max(text.changed_top, 0), 0),
+                   std::min(text_x + text.width, target.width),
+                   std::min(text_y + std::min(text.changed_bottom, text.height), target.height)};
+    // With nothing typed the pass draws nothing but still touches what it
+    // would draw (the face's slots keep their age).
+    if (band.empty()) band = DamageBox{};
+    copyRows(target, layers, band);
+    PixelView clipped = target;
+    clipped.clip = &band;
+    const bool rest = drawAboveAndPopup(e, clipped, shake, alphas);
+    if (!band.empty()) back.rowsChanged(top + band.y1, top + band.y2);
+    return rest;
+  }
+  if (story && !must_draw_above) {
+    cache.above_key = key;
+  }
+  cache.above_valid = story && !must_draw_above;
   DamageBox changed;
   if (known) {
-    copyRows(target, layers, cache.above);
-    changed = cache.above;
+    for (int i = 0; i < cache.above.count; ++i) {
+      copyRows(target, layers, cache.above.boxes[static_cast<std::size_t>(i)]);
+    }
+    changed = cache.above.bounds();
   } else {
-    clearTarget(viewOf(back));
+    clearAround(back, target);
     copyRows(target, layers, DamageBox{0, 0, target.width, target.height});
     changed = DamageBox{0, 0, target.width, target.height};
   }
-  DamageBox above;
+  DamageRects above;
   PixelView tracked = target;
   tracked.damage = &above;
-  const bool rest = drawAboveLayers(e, tracked, shake);
-  if (rest) {
-    if (const auto draw_popup = popupScreen(e).draw) draw_popup(e, tracked);
-    setBlendOpacity(g.canvas, 255);
-  }
+  const bool rest = drawAboveAndPopup(e, tracked, shake, alphas);
   cache.above = above;
   cache.frame_valid = true;
-  changed.add(above);
+  changed.add(above.bounds());
   if (!known) {
     back.rowsChanged(0, back.height);
   } else if (!changed.empty()) {
-    const int top = std::max(e.state.view_offset_y, 0);
     back.rowsChanged(top + changed.y1, top + changed.y2);
   }
   return rest;
@@ -568,7 +702,9 @@ bool composeCachedPage(Engine& e, PixelView target) {
 
 }  // namespace
 
-void composeFrame(Engine& e) {
+namespace {
+
+void composeAll(Engine& e) {
   Graphics& g = e.graphics;
   EngineState& s = e.state;
   // A closed click map stays on the screen as the background.
@@ -617,9 +753,20 @@ void composeFrame(Engine& e) {
   s.skip_frames = 0;
 }
 
+}  // namespace
+
+void composeFrame(Engine& e) {
+  composeAll(e);
+  // The page's text as composed: its rows changed from here on are what the
+  // next frame draws again.
+  e.text.page.text_image.shown();
+}
+
 void forgetFrame(FrameCache& cache) {
   cache.layers_valid = false;
   cache.frame_valid = false;
+  cache.changing = false;
+  cache.above_valid = false;
   cache.key.clear();
 }
 

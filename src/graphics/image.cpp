@@ -6,18 +6,6 @@
 
 namespace velm {
 
-void DamageBox::add(int x, int y, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  if (empty()) {
-    *this = {x, y, x + width, y + height};
-    return;
-  }
-  x1 = std::min(x1, x);
-  y1 = std::min(y1, y);
-  x2 = std::max(x2, x + width);
-  y2 = std::max(y2, y + height);
-}
-
 namespace {
 
 constexpr int kGenerationShift = 16;

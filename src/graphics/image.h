@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "graphics/damage_rects.h"
 #include "platform/platform.h"
 
 namespace velm {
@@ -54,25 +55,10 @@ constexpr std::uint32_t makePixel(int r, int g, int b, int a) {
 }
 std::uint32_t pixelAt(const Image& image, int x, int y);  // 0 outside or for grey images
 
-// The bounding box of what drawing operations wrote into a view, in the
-// view's coordinates (x2 and y2 exclusive). Empty while x1 >= x2.
-struct DamageBox {
-  int x1 = 0;
-  int y1 = 0;
-  int x2 = 0;
-  int y2 = 0;
-  bool empty() const { return x1 >= x2 || y1 >= y2; }
-  // Grows the box by the rectangle (empty rectangles add nothing).
-  void add(int x, int y, int width, int height);
-  void add(const DamageBox& other) {
-    add(other.x1, other.y1, other.x2 - other.x1, other.y2 - other.y1);
-  }
-};
-
 // A window onto 32-bit pixels that drawing operations write to or read from.
 // stride is the distance between rows in bytes. An empty view (data null)
-// takes no drawing. A view that carries a damage box has every drawing
-// operation's written rectangle added to it (the composer uses it to
+// takes no drawing. A view that carries damage rectangles has every drawing
+// operation's written rectangle added to them (the composer uses them to
 // repaint only what was drawn above its cached layers).
 struct ConstPixelView {
   const std::uint8_t* data = nullptr;
@@ -85,7 +71,10 @@ struct PixelView {
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;
-  DamageBox* damage = nullptr;
+  DamageRects* damage = nullptr;
+  // When set, drawing writes only inside this box (in the view's
+  // coordinates): the composer redraws one changed band of a frame this way.
+  const DamageBox* clip = nullptr;
   operator ConstPixelView() const { return {data, width, height, stride}; }
   // Records that the rectangle was written (already clipped to the view).
   void wrote(int x, int y, int w, int h) const {

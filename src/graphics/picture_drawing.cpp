@@ -25,7 +25,7 @@ void drawViewPart(PixelView target, int x, int y, ConstPixelView src, int sx, in
   if (target.data == nullptr || target.width <= 0 || target.height <= 0) return;
   if (src.data == nullptr || src.width <= 0 || src.height <= 0 || opacity <= 0) return;
   auto clip = clipCopy(x, y, sx, sy, w, h, src.width, src.height, target.width, target.height);
-  if (!clip) return;
+  if (!clip || !narrowToBox(*clip, target.clip)) return;
   BlendSpan span;
   span.opacity = std::min(opacity, 255);
   span.transparent = transparent;

@@ -25,7 +25,8 @@ PixelView imageView(Canvas& canvas, int handle) {
   return image == nullptr ? PixelView{} : viewOf(*image);
 }
 
-void copyRun(PixelView dst, ConstPixelView src, const ClippedCopy& c) {
+void copyRun(PixelView dst, ConstPixelView src, ClippedCopy c) {
+  if (!narrowToBox(c, dst.clip)) return;
   dst.wrote(c.dst_x, c.dst_y, c.w, c.h);
   for (int r = 0; r < c.h; ++r) {
     // memmove: source and destination may be the same image.
@@ -55,7 +56,7 @@ void alphaComposite(PixelView dst, int x, int y, ConstPixelView src, bool plain)
   if (!usable(dst) || !usable(src)) return;
   auto c =
       clipCopy(x, y, 0, 0, src.width, src.height, src.width, src.height, dst.width, dst.height);
-  if (!c) return;
+  if (!c || !narrowToBox(*c, dst.clip)) return;
   dst.wrote(c->dst_x, c->dst_y, c->w, c->h);
   for (int r = 0; r < c->h; ++r) {
     std::uint8_t* d = at(dst, c->dst_x, c->dst_y + r);
@@ -105,6 +106,13 @@ void copyRect(Canvas& canvas, int dst, int x, int y, int src, int top, int left,
 
 void fillRect(PixelView dst, int x1, int y1, int x2, int y2, std::uint32_t pixel) {
   if (!usable(dst) || !orderAndClip(dst, x1, y1, x2, y2)) return;
+  if (const DamageBox* box = dst.clip) {
+    x1 = std::max(x1, box->x1);
+    y1 = std::max(y1, box->y1);
+    x2 = std::min(x2, box->x2);
+    y2 = std::min(y2, box->y2);
+    if (x1 >= x2 || y1 >= y2) return;
+  }
   dst.wrote(x1, y1, x2 - x1, y2 - y1);
   for (int y = y1; y < y2; ++y) fillRun(at(dst, x1, y), x2 - x1, pixel);
 }

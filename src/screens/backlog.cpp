@@ -399,6 +399,7 @@ void closeBacklogReplay(Engine& e) {
   if (!s.face.empty()) setFace(e, s.face, -1);
   // The page comes back as it was left, colours, face indent and all.
   e.text.page = std::move(s.page);
+  e.text.page.text_image.allRowsChanged();
   e.text.page.text_changed = true;
   e.text.text_layout.line_columns = s.line_columns;
   e.text.window.face_shown = s.face_shown;
@@ -407,6 +408,7 @@ void closeBacklogReplay(Engine& e) {
   in.name_state = s.name_state;
   in.shown_name = s.shown_name;
   e.text.window.name_text = std::move(s.name_text);
+  ++e.text.window.pictures_version;
   s = ReplaySavedScene{};
   e.state.overlay_mode = kOverlayNone;
   e.state.skip_mode = 0;

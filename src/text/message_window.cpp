@@ -226,6 +226,7 @@ void layoutWindow(Engine& e) {
         static_cast<std::size_t>(page.text_image.width) * page.text_image.height * 4, 0);
   }
   page.text_changed = true;
+  ++w.pictures_version;
   const NamePlateLayout& np = e.config.name_plate;
   w.name_text = clearedImage(np.nameTextWidth, np.nameTextHeight);
   fitOrBuild(e, w.window_picture, w.layout.windowWidth, w.layout.windowHeight);
@@ -234,6 +235,7 @@ void layoutWindow(Engine& e) {
 
 void initMessageWindow(Engine& e) {
   MessageWindow& w = e.text.window;
+  ++w.pictures_version;
   w.window_picture = archivePicture(e, "sys_tw");
   // Without the window picture the window is built from its parts, which
   // must then be there.
@@ -269,6 +271,7 @@ void initMessageWindow(Engine& e) {
 void setWindowStyle(Engine& e, int style) {
   setSystemVariable(e, kWindowStyle, style);
   // The picture replaces the window picture as it is, without a size check.
+  ++e.text.window.pictures_version;
   e.text.window.window_picture = archivePicture(e, style != 0 ? "sys_tw2" : "sys_tw");
 }
 
@@ -389,6 +392,7 @@ void setSpeakerName(Engine& e, const std::string& name, int colour) {
     e.interp.shown_name.clear();
     return;
   }
+  ++e.text.window.pictures_version;
   Image& image = e.text.window.name_text;
   std::fill(image.pixels.begin(), image.pixels.end(), 0);
   const std::uint32_t c = colour < 0 ? kNewTextColour : static_cast<std::uint32_t>(colour);
@@ -471,25 +475,45 @@ void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alp
   }
 }
 
-void drawClickWaitIcon(Engine& e, PixelView target) {
-  MessageWindow& w = e.text.window;
-  const ClickWaitIcon& icon = e.config.click_wait;
+namespace {
+
+bool clickWaitShown(const Engine& e) {
   const EngineState& s = e.state;
   if (s.overlay_mode != kOverlayNone || s.scene_state != kSceneStory || s.wait_kind == kWaitNone ||
       s.skip_mode != 0) {
-    return;
+    return false;
   }
-  if (icon.clickWaitCells == 0 || !hasPicture(w.click_wait)) return;
+  return e.config.click_wait.clickWaitCells != 0 && hasPicture(e.text.window.click_wait);
+}
+
+}  // namespace
+
+void stepClickWaitIcon(Engine& e) {
+  if (!clickWaitShown(e)) return;
+  MessageWindow& w = e.text.window;
+  const ClickWaitIcon& icon = e.config.click_wait;
   const int cells = icon.clickWaitCells;
   if (++w.click_wait_frames >= icon.clickWaitDelay) {
     w.click_wait_frames = 0;
     w.click_wait_cell = (w.click_wait_cell + 1) % cells;
   }
   if (w.click_wait_cell >= cells) w.click_wait_cell = 0;
+}
+
+void drawClickWaitCell(Engine& e, PixelView target) {
+  if (!clickWaitShown(e)) return;
+  const MessageWindow& w = e.text.window;
+  const ClickWaitIcon& icon = e.config.click_wait;
+  const int cells = icon.clickWaitCells;
+  const int cell = w.click_wait_cell < cells ? w.click_wait_cell : 0;
   const int cell_width = w.click_wait.width / cells;
   drawPicturePart(target, w.layout.windowX + icon.clickWaitX, w.layout.windowY + icon.clickWaitY,
-                  w.click_wait, cell_width * w.click_wait_cell, 0, cell_width, w.click_wait.height,
-                  255, true);
+                  w.click_wait, cell_width * cell, 0, cell_width, w.click_wait.height, 255, true);
+}
+
+void drawClickWaitIcon(Engine& e, PixelView target) {
+  stepClickWaitIcon(e);
+  drawClickWaitCell(e, target);
 }
 
 std::vector<PictureRect> windowButtonAreas(const Engine& e) {

@@ -96,6 +96,10 @@ void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alp
 // Draws the click-wait icon while the story waits for a click and advances
 // its animation. Call once a frame.
 void drawClickWaitIcon(Engine& e, PixelView target);
+// The two halves of drawClickWaitIcon: the animation step (once a frame)
+// and the drawing of the current cell (no state changes).
+void stepClickWaitIcon(Engine& e);
+void drawClickWaitCell(Engine& e, PixelView target);
 
 void drawPanicPicture(Engine& e, PixelView target);
 

@@ -70,6 +70,7 @@ void layoutCharacter(PageText& page, const GlyphAtlas& atlas, const TextLayout& 
   if (x <= (1 << 30) && y <= (1 << 30)) {
     drawGlyph(atlas, code, colour, textViewOf(page.text_image), static_cast<int>(x),
               static_cast<int>(y));
+    page.text_image.rowsChanged(static_cast<int>(y), static_cast<int>(y) + atlas.cell);
   }
   page.column += columnsOf(code);
   page.text_changed = true;
@@ -78,6 +79,7 @@ void layoutCharacter(PageText& page, const GlyphAtlas& atlas, const TextLayout& 
 
 void clearTextImage(PageText& page) {
   std::fill(page.text_image.pixels.begin(), page.text_image.pixels.end(), 0);
+  page.text_image.allRowsChanged();
   page.text_changed = true;
 }
 

@@ -77,6 +77,10 @@ struct MessageWindow {
   int click_wait_cell = 0;
   int chars_per_frame = 1;  // typing speed; 0 = a whole line at once
   WindowAlphas alphas;      // as last computed by stepWindowFade
+  // Changes whenever any of the window's pictures above (window, plate,
+  // name, click-wait strip, buttons) gets other pixels: the composer redraws
+  // the whole window then.
+  std::uint64_t pictures_version = 0;
 
   // The panic picture "PANIC.BMP" while it is shown.
   Image panic_picture;

@@ -3,11 +3,13 @@
 // every presented frame must hash the same. The cached run must also keep
 // every changed pixel inside the rows it declares changed (the window
 // uploads and presents only those), and must have reused its cached layers
-// somewhere, so that the comparison is not between two full compositions.
+// and drawn frames of typing as the text's changed rows alone somewhere, so
+// that the comparison is not between two full compositions.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "archive/picture_codec.h"
 #include "graphics/compose.h"
@@ -17,6 +19,7 @@
 #include "screens/display_modes.h"
 #include "screens/save_screen.h"
 #include "screens/system_panel.h"
+#include "script/interpreter/system_variables.h"
 #include "script_run/script_test_util.h"
 #include "text/message_window.h"
 
@@ -47,6 +50,7 @@ struct Played {
   std::vector<std::uint64_t> hashes;
   std::vector<int> violations;
   std::uint64_t reuses = 0;
+  std::uint64_t text_only = 0;
 };
 
 // Poke: called before each frame with the frame's number (both runs alike).
@@ -70,6 +74,14 @@ Played play(const Case& c, bool cached) {
   t.game.pictures["FACE_B"] = picture(60, 60, 0xFF00FFFFu);
   t.game.pictures["DOT"] = picture(24, 24, 0xFF80FF80u, 4);
   t.game.pictures["SHADE"] = picture(640, 480, 0xFF202080u, 11);
+  // A message window with a text area, a translucent window picture and a
+  // click-wait icon, so that typing and waiting draw over the layers.
+  WindowLayout& wl = t.game.config.window_a;
+  wl = WindowLayout{16, 20, 30, 4, 600, 120, 20, 340, 560, 90, 20, 15};
+  t.game.config.window_b = wl;
+  t.game.config.click_wait = ClickWaitIcon{4, 3, 560, 96};
+  t.game.pictures["SYS_TW"] = picture(600, 120, 0xFF304050u, 6);
+  t.game.pictures["SYS_CLICKW"] = picture(64, 16, 0xFFFFFFFFu, 2);
   t.game.scripts["_sprset"] = "#RULE_SPR\n#HERO\nHERO_B,-20\nHERO_P,10,5\n#FACE\nFACE_B\n";
   t.game.scripts["_bgset"] = "#RULE_BG\n#HALL\nBLUE\nPART,100,50\n";
   // A picture command without a transition runs the next record at once
@@ -90,6 +102,7 @@ Played play(const Case& c, bool cached) {
   out.hashes = t.run.platform.frameHashes();
   out.violations = t.run.platform.bandViolations();
   out.reuses = e.graphics.frame_cache.layer_reuses;
+  out.text_only = e.graphics.frame_cache.text_only_frames;
   return out;
 }
 
@@ -100,7 +113,56 @@ Poke at(int frame, std::function<void(Engine&)> act) {
   };
 }
 
+// Every frame, puts each object of plane 2 at a place the function gives
+// for the frame (picture coordinates).
+Poke moveObjects(std::function<std::pair<int, int>(const Engine&, int)> place) {
+  return [place](Engine& e, int f) {
+    for (int n = 0; n < kObjectPictures; ++n) {
+      const auto f0 = static_cast<std::size_t>(objectVariable(n, 0));
+      if (e.vars.s[f0] / 256 != 2) continue;
+      const auto [x, y] = place(e, f);
+      e.vars.s[f0 + 1] = x + 30 * n;
+      e.vars.s[f0 + 2] = y;
+    }
+  };
+}
+
+// Both pokes, one after the other.
+Poke both(Poke a, Poke b) {
+  return [a, b](Engine& e, int f) {
+    a(e, f);
+    b(e, f);
+  };
+}
+
+// A mark written into the page's text image each frame, its rows marked
+// changed as the typing does: a change of the text whatever the font draws.
+void stampText(Engine& e, int f) {
+  FrameBuffer& text = e.text.page.text_image;
+  if (text.width < 12 || text.height < 12) return;
+  const int x0 = f * 12 % (text.width - 10);
+  const int y0 = f / 20 * 14 % (text.height - 10);
+  for (int y = y0; y < y0 + 10; ++y) {
+    for (int x = x0; x < x0 + 10; ++x) {
+      const std::uint32_t v = 0x80000000u | static_cast<std::uint32_t>(f * 0x10204 + x * 3);
+      std::memcpy(text.pixels.data() + (static_cast<std::size_t>(y) * text.width + x) * 4, &v, 4);
+    }
+  }
+  text.rowsChanged(y0, y0 + 10);
+}
+
+// On the first text row, where the typing goes.
+std::pair<int, int> onTheText(const Engine& e, int) {
+  const WindowLayout& l = e.text.window.layout;
+  return {l.windowX + l.textX + 8, l.windowY + l.textY + 4};
+}
+
 TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
+  // Typing with a face and objects drawn over the text.
+  const char* kTyping =
+      "@WIN_OPEN\n@BG #hall,0\n@SPR hero,0\n!S199=1\n@OBJ_LOAD 1,dot,2\n@OBJ_LOAD 2,dot,2\n"
+      "@OBJ_SET 1,0,0\n@OBJ_SET 2,0,0\n@FACE face,0\n"
+      "ひとつめのページ、すこし長い文をゆっくりと打つ。ふたつめの行までつづく文。\n@STOP\n";
   const char* kClicks = "60 click left 320 200\n120 click left 320 200\n180 click left 320 200\n";
   const Case cases[] = {
       {"background", "@BG red,0\n@SLEEP 300\n@BG #hall,0\n@SLEEP 300\n@BG blue,0\n@STOP\n", 70, "",
@@ -156,6 +218,15 @@ TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
          if (f == 30) quickAction(e, 2);
          if (f == 50) quickAction(e, 2);
        }},
+      {"typing under a face and objects", kTyping, 120, "",
+       both(moveObjects(onTheText), stampText)},
+      // Each frame a glyph is typed in the window and the objects jump
+      // between far corners of the picture: two distant changes at once.
+      {"typing and a distant change", kTyping, 120, "",
+       both(moveObjects([](const Engine&, int f) {
+              return f % 2 == 0 ? std::pair{4, 4} : std::pair{500, 8 + f % 7};
+            }),
+            stampText)},
       {"service screens", "@WIN_OPEN\n@BG #hall,0\n@SPR hero,0\nことば。\n@STOP\n", 90, "",
        [](Engine& e, int f) {
          if (f == 10) openBacklogList(e);
@@ -167,6 +238,7 @@ TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
        }},
   };
   std::uint64_t reuses = 0;
+  std::uint64_t text_only = 0;
   for (const Case& c : cases) {
     const Played on = play(c, true);
     const Played off = play(c, false);
@@ -181,9 +253,12 @@ TEST(FrameCache, EveryFrameMatchesTheFullComposition) {
     EXPECT_TRUE(on.violations.empty())
         << c.name << ": frame " << on.violations.front() << " changed rows it did not declare";
     EXPECT_EQ(off.reuses, 0u) << c.name;
+    EXPECT_EQ(off.text_only, 0u) << c.name;
     reuses += on.reuses;
+    text_only += on.text_only;
   }
   EXPECT_GT(reuses, 0u);
+  EXPECT_GT(text_only, 0u);
 }
 
 }  // namespace
