@@ -826,7 +826,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
 
   // Draws the picture (its rows `top` to `bottom` changed since the last
   // frame; all of them when the window must be drawn anew) and the menu
-  // strip into the window. A scaled picture is kept, as the window shows it,
+  // strip into the window. A picture scaled by other than a whole factor
+  // (filtered, in two passes when enlarged) is kept, as the window shows it,
   // in a window-sized canvas, and only the window rows that the changed
   // picture rows reach are drawn into it again: the scaled copy is drawn
   // whole but clipped to those rows, so every pixel is the one a full draw
@@ -839,8 +840,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     const bool picture = ensurePictureTexture();
     const Placement p = placement(ww, wh);
     const SDL_Rect dst{p.x, p.y, p.width, p.height};
-    const bool scaled = p.width != back_.width || p.height != back_.height;
-    if (picture && scaled && changes_only_ && canvas_exact_ && ensureCanvas(ww, wh) &&
+    // A whole factor is one nearest-neighbour copy of the picture, no dearer
+    // than the canvas's own copy to the window: it needs no canvas.
+    const bool whole = p.scale >= 1.0 && std::abs(p.scale - std::round(p.scale)) < 1e-9;
+    if (picture && !whole && changes_only_ && canvas_exact_ && ensureCanvas(ww, wh) &&
         SDL_SetRenderTarget(renderer_, canvas_tex_) == 0) {
       if (!canvas_valid_) {
         top = 0;
