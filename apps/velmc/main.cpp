@@ -175,9 +175,12 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
   bool file_error = false;
   int compiled = 0;
   int rejected = 0;
+  // Scripts compile independently: two threads, the diagnostics printed
+  // afterwards in list order.
+  std::vector<FileCompilation> results = compileAllToFiles(session, args.all ? 2 : 1, 2);
   for (std::size_t i = 0; i < session.list.names.size(); ++i) {
     const std::string& name = session.list.names[i];
-    FileCompilation fc = compileToFile(session, name, args.all ? 2 : 1);
+    FileCompilation& fc = results[i];
     for (const SourceIssue& issue : fc.source_issues) {
       must_fail = true;
       std::printf("%s:%d: error: %s\n", session.list.paths[i].c_str(), issue.line + 1,

@@ -30,12 +30,10 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Converts with iconv; when lossy, a byte that cannot be converted is
-// replaced by '?' and conversion goes on.
-std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
-                                   bool lossy) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+// Converts with the open descriptor `cd` (left in its initial state); when
+// lossy, a byte that cannot be converted is replaced by '?' and conversion
+// goes on.
+std::optional<std::string> convertWith(iconv_t cd, std::string_view in, bool lossy) {
   std::string out;
   std::vector<char> buf(in.size() * 4 + 16);
   char* src = const_cast<char*>(in.data());
@@ -58,8 +56,17 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   if (failed) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
+                                   bool lossy) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::optional<std::string> out = convertWith(cd, in, lossy);
+  iconv_close(cd);
   return out;
 }
 
@@ -79,6 +86,17 @@ std::string cp932ToUtf8Lossy(std::string_view cp932) {
 
 std::string utf8ToCp932Lossy(std::string_view utf8) {
   return convert("CP932", "UTF-8", utf8, true).value_or(std::string());
+}
+
+Utf8ToCp932Converter::Utf8ToCp932Converter() : cd_(iconv_open("CP932", "UTF-8")) {}
+
+Utf8ToCp932Converter::~Utf8ToCp932Converter() {
+  if (cd_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+std::optional<std::string> Utf8ToCp932Converter::convert(std::string_view utf8) {
+  if (cd_ == reinterpret_cast<void*>(-1)) return std::nullopt;
+  return convertWith(static_cast<iconv_t>(cd_), utf8, false);
 }
 
 }  // namespace velm

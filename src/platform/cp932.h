@@ -33,4 +33,20 @@ std::optional<std::string> utf8ToCp932(std::string_view utf8);
 std::string cp932ToUtf8Lossy(std::string_view cp932);
 std::string utf8ToCp932Lossy(std::string_view utf8);
 
+// utf8ToCp932 for many short pieces of one text: the converter is opened
+// once and reused, where utf8ToCp932 opens one a call. Not for sharing
+// between threads.
+class Utf8ToCp932Converter {
+ public:
+  Utf8ToCp932Converter();
+  ~Utf8ToCp932Converter();
+  Utf8ToCp932Converter(const Utf8ToCp932Converter&) = delete;
+  Utf8ToCp932Converter& operator=(const Utf8ToCp932Converter&) = delete;
+  // As utf8ToCp932(utf8).
+  std::optional<std::string> convert(std::string_view utf8);
+
+ private:
+  void* cd_;  // the iconv descriptor; (iconv_t)-1 when it could not be opened
+};
+
 }  // namespace velm

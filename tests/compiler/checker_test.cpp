@@ -270,6 +270,18 @@ TEST(SourceEncoding, Utf8SourceCompilesToTheSameImageAsItsCodePage932Form) {
   EXPECT_FALSE(decodeSource(cp932, SourceEncoding::kCp932).converted);
 }
 
+TEST(SourceEncoding, CharacterWithoutCodePage932FormIsReportedAndTheRestStillConverts) {
+  // "日é本" fails as one run and is taken character by character; the run on
+  // the next line converts again with the same converter.
+  DecodedSource d = decodeSource("A\xE6\x97\xA5\xC3\xA9\xE6\x9C\xAC\n\xE8\xAA\x9E\xE8\xAA\x9E\n",
+                                 SourceEncoding::kUtf8);
+  EXPECT_EQ(d.bytes, "A\x93\xFA?\x96\x7B\n\x8C\xEA\x8C\xEA\n");
+  ASSERT_EQ(d.issues.size(), 1u);
+  EXPECT_EQ(d.issues[0].line, 0);
+  EXPECT_EQ(d.issues[0].message,
+            "character '\xC3\xA9' (U+00E9) at character 3 cannot be written in code page 932");
+}
+
 TEST(Checker, SuggestsOnlyNearKeywords) {
   EXPECT_EQ(suggestCommand("SELCT"), "SELECT");
   EXPECT_EQ(suggestCommand("WIN_OPN"), "WIN_OPEN");

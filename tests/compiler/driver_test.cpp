@@ -1,6 +1,7 @@
 #include "script/compiler/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,63 @@ TEST_F(ScriptFolder, ModeOneLeavesAnUpToDateScriptAloneAndModeTwoCompilesIt) {
   // A source newer than its compiled file is compiled again in mode 1.
   fs::last_write_time(source, fs::last_write_time(target) + std::chrono::seconds(10));
   EXPECT_EQ(compileToFile(session, "A", 1).status, CompileStatus::kWritten);
+}
+
+TEST_F(ScriptFolder, RebuildLeavesAnIdenticalCompiledFileInPlaceButNewerThanItsSource) {
+  std::string source = write("A.S", "Hello\n");
+  CompilerSession session;
+  session.list = scan();
+  ASSERT_EQ(compileToFile(session, "A", 2).status, CompileStatus::kWritten);
+  std::string target = compiledPath(source);
+  const Bytes first = *readFile(target);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  // The source is newer than its compiled file, but compiles to the same.
+  fs::last_write_time(target, fs::last_write_time(source) - std::chrono::seconds(10));
+  EXPECT_EQ(compileToFile(session, "A", 2).status, CompileStatus::kWritten);
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // not written again
+  EXPECT_EQ(*readFile(target), first);
+  EXPECT_EQ(compileToFile(session, "A", 1).status, CompileStatus::kUpToDate);
+  // A changed compiled form replaces the file.
+  write("A.S", "Hello again\n");
+  fs::last_write_time(target, fs::last_write_time(source) - std::chrono::seconds(10));
+  EXPECT_EQ(compileToFile(session, "A", 1).status, CompileStatus::kWritten);
+  EXPECT_NE(*readFile(target), first);
+}
+
+TEST_F(ScriptFolder, CompilingOnThreadsGivesWhatOneThreadGives) {
+  write("_DEF.S", "first line\n#HERO\tTaro\n");
+  for (int i = 0; i < 12; ++i) write("S" + std::to_string(i) + ".S", lines(i) + "#HERO\n");
+  write("S5.S", "@NOSUCH\n");
+  std::string labels;
+  for (int i = 0; i < 300; ++i) labels += ":L" + std::to_string(i) + "\n";
+  write("S7.S", labels);
+  CompilerSession one;
+  one.list = scan();
+  std::vector<FileCompilation> expected;
+  std::vector<std::optional<Bytes>> images;
+  for (const std::string& name : one.list.names) {
+    expected.push_back(compileToFile(one, name, 2));
+    images.push_back(readFile(compiledPath(one.list.paths[expected.size() - 1])));
+    fs::remove(compiledPath(one.list.paths[expected.size() - 1]));
+  }
+  CompilerSession session;
+  session.list = scan();
+  std::vector<FileCompilation> got = compileAllToFiles(session, 2, 3);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const std::string& name = session.list.names[i];
+    EXPECT_EQ(got[i].status, expected[i].status) << name;
+    ASSERT_EQ(got[i].diagnostics.size(), expected[i].diagnostics.size()) << name;
+    for (std::size_t k = 0; k < got[i].diagnostics.size(); ++k) {
+      EXPECT_EQ(got[i].diagnostics[k].text, expected[i].diagnostics[k].text) << name;
+    }
+    EXPECT_EQ(readFile(compiledPath(session.list.paths[i])), images[i]) << name;
+  }
+  EXPECT_EQ(got[*findScript(session.list, "S7")].status, CompileStatus::kRejected);
+  EXPECT_FALSE(session.definitions_missing);
 }
 
 TEST_F(ScriptFolder, DiagnosticsStillWriteTheFileButRejectedScriptsDoNot) {

@@ -207,6 +207,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       window_ = nullptr;
       return true;
     }
+    SDL_RendererInfo info{};
+    canvas_exact_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) == 0 &&
+                    SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
     SDL_SetWindowTitle(window_, title_.c_str());
     SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth,
                              MenuStrip::kHeight + kMinimumPictureHeight);
@@ -307,7 +311,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       return;
     }
     if (!ensurePictureTexture()) {
-      drawScene();
+      drawScene(0, back_.height);
       SDL_RenderPresent(renderer_);
       pace();
       return;
@@ -342,7 +346,8 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
                     (bottom - top) * row);
       }
     }
-    drawScene();
+    if (show_all_) canvas_valid_ = false;
+    drawScene(top, bottom);
     SDL_RenderPresent(renderer_);
     show_all_ = false;
     back_.shown();
@@ -764,12 +769,14 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void destroyTextures() {
-    for (SDL_Texture** t : {&picture_tex_, &sharp_tex_, &strip_tex_, &list_tex_}) {
+    for (SDL_Texture** t : {&picture_tex_, &sharp_tex_, &canvas_tex_, &strip_tex_, &list_tex_}) {
       if (*t != nullptr) SDL_DestroyTexture(*t);
       *t = nullptr;
     }
     picture_tex_w_ = picture_tex_h_ = 0;
     sharp_tex_w_ = sharp_tex_h_ = 0;
+    canvas_w_ = canvas_h_ = 0;
+    canvas_valid_ = false;
     strip_tex_w_ = 0;
     list_tex_w_ = list_tex_h_ = 0;
     menu_repaint_ = true;
@@ -817,43 +824,105 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     return true;
   }
 
-  // Clears the window and draws the back buffer and the menu strip.
-  void drawScene() {
+  // Draws the picture (its rows `top` to `bottom` changed since the last
+  // frame; all of them when the window must be drawn anew) and the menu
+  // strip into the window. A picture scaled by other than a whole factor
+  // (filtered, in two passes when enlarged) is kept, as the window shows it,
+  // in a window-sized canvas, and only the window rows that the changed
+  // picture rows reach are drawn into it again: the scaled copy is drawn
+  // whole but clipped to those rows, so every pixel is the one a full draw
+  // gives. The canvas then goes to the window in one unscaled copy. Without
+  // a GPU-style renderer (whose clipping does not move the scaled pixels) or
+  // with the frame caches off, the whole picture is scaled every frame.
+  void drawScene(int top, int bottom) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (ensurePictureTexture()) {
-      Placement p = placement(ww, wh);
-      SDL_Rect dst{p.x, p.y, p.width, p.height};
-      drawPictureScaled(p.scale, dst);
+    const bool picture = ensurePictureTexture();
+    const Placement p = placement(ww, wh);
+    const SDL_Rect dst{p.x, p.y, p.width, p.height};
+    // A whole factor is one nearest-neighbour copy of the picture, no dearer
+    // than the canvas's own copy to the window: it needs no canvas.
+    const bool whole = p.scale >= 1.0 && std::abs(p.scale - std::round(p.scale)) < 1e-9;
+    if (picture && !whole && changes_only_ && canvas_exact_ && ensureCanvas(ww, wh) &&
+        SDL_SetRenderTarget(renderer_, canvas_tex_) == 0) {
+      if (!canvas_valid_) {
+        top = 0;
+        bottom = back_.height;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+      }
+      top = std::clamp(top, 0, back_.height);
+      bottom = std::clamp(bottom, top, back_.height);
+      if (top < bottom) drawPictureScaled(p.scale, dst, top, bottom);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      canvas_valid_ = true;
+      SDL_SetTextureScaleMode(canvas_tex_, SDL_ScaleModeNearest);
+      SDL_RenderCopy(renderer_, canvas_tex_, nullptr, nullptr);
+    } else {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      if (picture) drawPictureScaled(p.scale, dst, 0, back_.height);
     }
     if (stripShown()) drawMenu(ww);
   }
 
-  // Draws the picture texture into `dst` sharply. Whole factors (and the
-  // picture's own size) copy each pixel to a square of pixels. Other
-  // enlargements are "sharp bilinear": the picture is first enlarged by the
-  // next whole factor up with nearest-neighbour into a target texture, then
-  // that is scaled down to `dst` with linear filtering, so only the one
-  // screen pixel at each picture-pixel edge is blended and text keeps hard
-  // strokes instead of the smear of a plain linear stretch. Reductions
-  // (a window scaled below 1.0) are linear: they cannot keep every pixel.
-  void drawPictureScaled(double scale, const SDL_Rect& dst) {
+  // Makes the canvas a target texture of the window's size; a new one holds
+  // nothing yet.
+  bool ensureCanvas(int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    if (canvas_tex_ != nullptr && canvas_w_ == w && canvas_h_ == h) return true;
+    if (canvas_tex_ != nullptr) SDL_DestroyTexture(canvas_tex_);
+    canvas_tex_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    canvas_w_ = canvas_h_ = 0;
+    canvas_valid_ = false;
+    if (canvas_tex_ == nullptr) return false;
+    SDL_SetTextureBlendMode(canvas_tex_, SDL_BLENDMODE_NONE);
+    canvas_w_ = w;
+    canvas_h_ = h;
+    return true;
+  }
+
+  // Draws the picture texture into `dst` (on the current target) sharply;
+  // when only picture rows `top` to `bottom` changed, only the target rows
+  // they reach are touched. Whole factors (and the picture's own size) copy
+  // each pixel to a square of pixels. Other enlargements are "sharp
+  // bilinear": the picture is first enlarged by the next whole factor up
+  // with nearest-neighbour into a target texture, then that is scaled down
+  // to `dst` with linear filtering, so only the one screen pixel at each
+  // picture-pixel edge is blended and text keeps hard strokes instead of
+  // the smear of a plain linear stretch. Reductions (a window scaled below
+  // 1.0) are linear: they cannot keep every pixel.
+  void drawPictureScaled(double scale, const SDL_Rect& dst, int top, int bottom) {
     const bool whole = scale >= 1.0 && std::abs(scale - std::round(scale)) < 1e-9;
-    if (whole || scale < 1.0 || !enlargeSharp(scale)) {
-      SDL_SetTextureScaleMode(picture_tex_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      SDL_RenderCopy(renderer_, picture_tex_, nullptr, &dst);
-      return;
+    const bool all = top <= 0 && bottom >= back_.height;
+    SDL_Rect clip{};
+    if (!all) {
+      // A linear filter reads the source rows next to a row's centre: two
+      // rows of margin cover it at any scale.
+      const double per_row = static_cast<double>(dst.h) / back_.height;
+      const int y0 = std::max(0, static_cast<int>(std::floor(top * per_row)) - 2);
+      const int y1 = std::min(dst.h, static_cast<int>(std::ceil(bottom * per_row)) + 2);
+      clip = SDL_Rect{dst.x, dst.y + y0, dst.w, y1 - y0};
     }
-    SDL_SetTextureScaleMode(sharp_tex_, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, sharp_tex_, nullptr, &dst);
+    SDL_Texture* source = picture_tex_;
+    if (whole || scale < 1.0 || !enlargeSharp(scale, top, bottom)) {
+      SDL_SetTextureScaleMode(picture_tex_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    } else {
+      source = sharp_tex_;
+      SDL_SetTextureScaleMode(sharp_tex_, SDL_ScaleModeLinear);
+    }
+    if (!all) SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderCopy(renderer_, source, nullptr, &dst);
+    if (!all) SDL_RenderSetClipRect(renderer_, nullptr);
   }
 
   // Fills sharp_tex_ with the picture enlarged by ceil(scale), nearest-
-  // neighbour; false when the renderer has no target textures or the size
-  // is beyond what it takes (the caller then stretches linearly).
-  bool enlargeSharp(double scale) {
+  // neighbour (only the rows of picture rows `top` to `bottom` when the
+  // texture already holds the rest); false when the renderer has no target
+  // textures or the size is beyond what it takes (the caller then
+  // stretches linearly). The current render target is kept.
+  bool enlargeSharp(double scale, int top, int bottom) {
     const int k = static_cast<int>(std::ceil(scale - 1e-9));
     const int w = back_.width * k;
     const int h = back_.height * k;
@@ -873,11 +942,19 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       SDL_SetTextureBlendMode(sharp_tex_, SDL_BLENDMODE_NONE);
       sharp_tex_w_ = w;
       sharp_tex_h_ = h;
+      top = 0;
+      bottom = back_.height;
     }
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     if (SDL_SetRenderTarget(renderer_, sharp_tex_) != 0) return false;
+    const bool all = top <= 0 && bottom >= back_.height;
+    // A whole factor maps each picture row to k rows exactly.
+    const SDL_Rect rows{0, top * k, w, (bottom - top) * k};
+    if (!all) SDL_RenderSetClipRect(renderer_, &rows);
     SDL_SetTextureScaleMode(picture_tex_, SDL_ScaleModeNearest);
     const int rc = SDL_RenderCopy(renderer_, picture_tex_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    if (!all) SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderTarget(renderer_, previous);
     return rc == 0;
   }
 
@@ -918,7 +995,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
         upload(&tex, tex_w, tex_h, panel);
         repaint = false;
       }
-      drawScene();
+      drawScene(0, back_.height);
       if (tex != nullptr) {
         SDL_Rect dst{box.x, box.y, tex_w, tex_h};
         SDL_RenderCopy(renderer_, tex, nullptr, &dst);
@@ -1082,6 +1159,9 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       case SDL_RENDER_DEVICE_RESET:
         destroyTextures();
         break;
+      case SDL_RENDER_TARGETS_RESET:
+        show_all_ = true;  // the canvas and the enlarged picture lost their pixels
+        break;
       case SDL_MOUSEMOTION:
         pointer_x_ = ev.motion.x;
         pointer_y_ = ev.motion.y;
@@ -1185,6 +1265,10 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   int picture_tex_w_ = 0, picture_tex_h_ = 0;
   SDL_Texture* sharp_tex_ = nullptr;  // the picture enlarged by a whole factor
   int sharp_tex_w_ = 0, sharp_tex_h_ = 0;
+  SDL_Texture* canvas_tex_ = nullptr;  // the window's picture part as last shown
+  int canvas_w_ = 0, canvas_h_ = 0;
+  bool canvas_valid_ = false;
+  bool canvas_exact_ = false;  // clipped scaled copies keep their pixels
   int strip_tex_w_ = 0;
   int list_tex_w_ = 0, list_tex_h_ = 0;
   FrameBuffer strip_pixels_;

@@ -1,9 +1,14 @@
 #include "script/compiler/driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <numeric>
 #include <system_error>
+#include <thread>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -61,8 +66,13 @@ std::optional<ScriptList> scanScriptFolder(const std::string& dir, std::string& 
 
 std::optional<std::size_t> findScript(const ScriptList& list, std::string_view name) {
   std::string key = upperCp932(name);
+  // A scanned list holds upper-case names: the exact match is found without
+  // upper-casing every name of a large list on every lookup.
   for (std::size_t i = 0; i < list.names.size(); ++i) {
-    if (upperCp932(list.names[i]) == key) return i;
+    if (list.names[i] == key) return i;
+  }
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    if (list.names[i].size() == key.size() && upperCp932(list.names[i]) == key) return i;
   }
   return std::nullopt;
 }
@@ -72,25 +82,37 @@ std::string compiledPath(const std::string& source_path) {
   return source_path.substr(0, source_path.size() - 1) + "CMP";
 }
 
+namespace {
+
+// Reads the global definitions from "_DEF" once a session; true with a
+// message when "_DEF" is listed but cannot be read (tried again next time).
+bool loadDefinitions(CompilerSession& session, std::string& error) {
+  if (session.definitions_loaded) return false;
+  session.definitions_loaded = true;
+  std::optional<std::size_t> def = findScript(session.list, "_DEF");
+  if (!def) {
+    session.definitions_missing = true;
+    return false;
+  }
+  std::vector<SourceIssue> ignored;  // reported when "_DEF" itself is compiled
+  std::optional<std::vector<std::string>> lines =
+      readScriptSource(session.list.paths[*def], session.encoding, ignored);
+  if (!lines) {
+    session.definitions_loaded = false;
+    error = "cannot read " + session.list.paths[*def];
+    return true;
+  }
+  session.globals = readDefinitions(*lines);
+  return false;
+}
+
+}  // namespace
+
 ScriptCompilation compileScript(CompilerSession& session, std::string_view name) {
   ScriptCompilation out;
-  if (!session.definitions_loaded) {
-    session.definitions_loaded = true;
-    std::optional<std::size_t> def = findScript(session.list, "_DEF");
-    if (!def) {
-      session.definitions_missing = true;
-    } else {
-      std::vector<SourceIssue> ignored;  // reported when "_DEF" itself is compiled
-      std::optional<std::vector<std::string>> lines =
-          readScriptSource(session.list.paths[*def], session.encoding, ignored);
-      if (!lines) {
-        session.definitions_loaded = false;
-        out.failed = true;
-        out.error = "cannot read " + session.list.paths[*def];
-        return out;
-      }
-      session.globals = readDefinitions(*lines);
-    }
+  if (loadDefinitions(session, out.error)) {
+    out.failed = true;
+    return out;
   }
   std::optional<std::size_t> index = findScript(session.list, name);
   if (!index) {
@@ -149,6 +171,20 @@ FileCompilation compileToFile(CompilerSession& session, std::string_view name, i
     return out;
   }
   Bytes image = buildCompiledImage(result->script);
+  // A compiled file that already holds these bytes is left in place (a
+  // rebuild of unchanged sources writes and renames nothing); it only gets
+  // a new time when the source is newer, so that the up-to-date test holds.
+  if (std::optional<Bytes> present = readFile(target, image.size()); present && *present == image) {
+    std::optional<std::int64_t> source_time = modificationTime(source);
+    std::optional<std::int64_t> target_time = modificationTime(target);
+    if (!(source_time && target_time && *source_time < *target_time) &&
+        ::utimensat(AT_FDCWD, target.c_str(), nullptr, 0) != 0) {
+      out.error = "cannot write " + target;
+      return out;
+    }
+    out.status = CompileStatus::kWritten;
+    return out;
+  }
   // A compiled script is made again from its source, so it is not flushed
   // to the disk one by one; the archive packed from them is.
   if (writeFileReplacing(target, image)) {
@@ -156,6 +192,33 @@ FileCompilation compileToFile(CompilerSession& session, std::string_view name, i
     return out;
   }
   out.status = CompileStatus::kWritten;
+  return out;
+}
+
+std::vector<FileCompilation> compileAllToFiles(CompilerSession& session, int mode, int threads) {
+  const std::size_t n = session.list.names.size();
+  std::vector<FileCompilation> out(n);
+  std::string error;
+  // Workers share nothing but the read-only definitions, loaded here first;
+  // when they cannot be, every script reports it as compileToFile does.
+  if (threads < 2 || n < 2 || loadDefinitions(session, error)) {
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = compileToFile(session, session.list.names[i], mode);
+    return out;
+  }
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads), n);
+  std::atomic<std::size_t> next{0};
+  auto work = [&](CompilerSession& own) {
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+      out[i] = compileToFile(own, own.list.names[i], mode);
+    }
+  };
+  std::vector<CompilerSession> sessions(count - 1, session);
+  std::vector<std::thread> workers;
+  workers.reserve(count - 1);
+  for (CompilerSession& own : sessions) workers.emplace_back(work, std::ref(own));
+  work(session);
+  for (std::thread& t : workers) t.join();
   return out;
 }
 

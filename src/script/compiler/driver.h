@@ -87,6 +87,11 @@ struct FileCompilation {
 // reported, unless the script was rejected.
 FileCompilation compileToFile(CompilerSession& session, std::string_view name, int mode);
 
+// compileToFile of every listed script, in list order, spread over up to
+// `threads` threads (each with its own copy of the session's working state);
+// the results are in list order, as one thread would give them.
+std::vector<FileCompilation> compileAllToFiles(CompilerSession& session, int mode, int threads);
+
 // Packs the compiled files of every listed script, in list order, into a
 // script archive at `archive_path`. Returns true on failure with a message.
 bool packScripts(const ScriptList& list, const std::string& archive_path, std::string& error);

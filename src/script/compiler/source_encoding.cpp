@@ -56,6 +56,7 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
   if (marked) file_bytes.remove_prefix(kUtf8Mark.size());
   out.converted = true;
   out.bytes.reserve(file_bytes.size());
+  Utf8ToCp932Converter converter;
   int line = 0;
   int column = 1;  // characters from 1
   for (std::size_t i = 0; i < file_bytes.size();) {
@@ -83,7 +84,7 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
     std::string_view ch = file_bytes.substr(i, n);
     if (n > 1) {
       // A run of characters beyond ASCII converts in one call when every one
-      // of them has a code page 932 form (one converter a run, not one a
+      // of them has a code page 932 form (one conversion a run, not one a
       // character); otherwise they are taken one by one below.
       std::size_t end = i;
       int count = 0;
@@ -92,7 +93,7 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
         ++count;
       }
       if (count > 1) {
-        if (std::optional<std::string> run = utf8ToCp932(file_bytes.substr(i, end - i));
+        if (std::optional<std::string> run = converter.convert(file_bytes.substr(i, end - i));
             run && !run->empty()) {
           out.bytes += *run;
           i = end;
@@ -103,7 +104,7 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
     }
     if (n == 1) {
       out.bytes.push_back(c);
-    } else if (std::optional<std::string> converted = utf8ToCp932(ch);
+    } else if (std::optional<std::string> converted = converter.convert(ch);
                converted && !converted->empty()) {
       out.bytes += *converted;
     } else {
