@@ -240,8 +240,10 @@ void aboveLayersKey(Engine& e, PixelView target, ShakeOffset shake, const Window
                            e.config.buttons.buttonX[static_cast<std::size_t>(n)],
                            e.config.buttons.buttonY[static_cast<std::size_t>(n)]});
   }
-  key.insert(key.end(), {s.overlay_mode, s.wait_kind, s.skip_mode, w.click_wait_cell,
-                         icon.clickWaitCells, icon.clickWaitX, icon.clickWaitY});
+  // The icon's cell is left out: a frame where only the cell changed redraws
+  // just the icon's area (and the typed rows).
+  key.insert(key.end(), {s.overlay_mode, s.wait_kind, s.skip_mode, icon.clickWaitCells,
+                         icon.clickWaitX, icon.clickWaitY});
   key.push_back(-1);
   if (g.face.pictureCount > 0) {
     spritePicturesKey(g, g.face.pictures, g.face.pictureCount, g.face.x, g.face.y, key, must_draw);
@@ -663,6 +665,14 @@ bool composeCachedPage(Engine& e, PixelView target) {
     // With nothing typed the pass draws nothing but still touches what it
     // would draw (the face's slots keep their age).
     if (band.empty()) band = DamageBox{};
+    if (e.text.window.click_wait_cell != cache.above_cell) {
+      const PictureRect icon = clickWaitCellArea(e);
+      DamageBox area{std::max(icon.x, 0), std::max(icon.y, 0),
+                     std::min(icon.x + icon.width, target.width),
+                     std::min(icon.y + icon.height, target.height)};
+      if (!area.empty()) band.add(area);
+      cache.above_cell = e.text.window.click_wait_cell;
+    }
     copyRows(target, layers, band);
     PixelView clipped = target;
     clipped.clip = &band;
@@ -672,6 +682,7 @@ bool composeCachedPage(Engine& e, PixelView target) {
   }
   if (story && !must_draw_above) {
     cache.above_key = key;
+    cache.above_cell = e.text.window.click_wait_cell;
   }
   cache.above_valid = story && !must_draw_above;
   DamageBox changed;

@@ -11,7 +11,8 @@
 // On a story page whose drawing above the layers is keyed the same as last
 // frame's, only the rows of the page's text image marked changed since
 // (its writers call rowsChanged, as for any FrameBuffer) are restored and
-// drawn again, through a clip box; the window's pictures are keyed by
+// drawn again, through a clip box, together with the click-wait icon's area
+// when only its animation cell changed; the window's pictures are keyed by
 // MessageWindow::pictures_version, which whoever replaces them bumps. Only the plain story and
 // choice pages are cached; any service screen, the panel, a popup or a running transition draws the
 // whole frame from state.
@@ -43,6 +44,7 @@ struct FrameCache {
   // when this frame's is the same, only the rows of text typed since are
   // restored and drawn again.
   std::vector<std::int64_t> above_key;
+  int above_cell = 0;  // the click-wait icon's cell drawn with it
   bool above_valid = false;
   std::uint64_t layer_reuses = 0;      // frames that took the layers from the cache
   std::uint64_t text_only_frames = 0;  // frames that drew only the text's changed rows

@@ -511,6 +511,14 @@ void drawClickWaitCell(Engine& e, PixelView target) {
                   w.click_wait, cell_width * cell, 0, cell_width, w.click_wait.height, 255, true);
 }
 
+PictureRect clickWaitCellArea(const Engine& e) {
+  if (!clickWaitShown(e)) return PictureRect{};
+  const MessageWindow& w = e.text.window;
+  const ClickWaitIcon& icon = e.config.click_wait;
+  return PictureRect{w.layout.windowX + icon.clickWaitX, w.layout.windowY + icon.clickWaitY,
+                     w.click_wait.width / icon.clickWaitCells, w.click_wait.height};
+}
+
 void drawClickWaitIcon(Engine& e, PixelView target) {
   stepClickWaitIcon(e);
   drawClickWaitCell(e, target);

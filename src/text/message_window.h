@@ -100,6 +100,9 @@ void drawClickWaitIcon(Engine& e, PixelView target);
 // and the drawing of the current cell (no state changes).
 void stepClickWaitIcon(Engine& e);
 void drawClickWaitCell(Engine& e, PixelView target);
+// Where drawClickWaitCell draws (picture coordinates); empty (zero size)
+// while the icon is not shown.
+PictureRect clickWaitCellArea(const Engine& e);
 
 void drawPanicPicture(Engine& e, PixelView target);
 
