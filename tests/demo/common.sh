@@ -12,6 +12,18 @@ mkdir -p "$WORK"
 VELM_REGISTRY="$WORK/registry.ini"
 export VELM_REGISTRY
 
+# Places of the demo's 640 x 480 picture the window tests use: the height of
+# the window's menu strip above the picture, the click-wait mark (16 x 16 at
+# (588, 114) in the message window at (10, 330)), the title's はじめから
+# plate, and a spot on the scene away from the quick buttons.
+strip_h=20
+mark_x=598
+mark_y=444
+title_x=320
+title_y=125
+page_x=320
+page_y=240
+
 # fail MESSAGE: says why, stops a player started in a window ($pid) and
 # shows what it printed ($WORK/velm.log), and ends the test.
 pid=

@@ -14,15 +14,6 @@
 set -u
 . "$(dirname "$0")/common.sh"
 
-strip_h=20
-mark_x=598
-mark_y=444
-title_x=320
-title_y=125
-page_x=320
-page_y=240
-
-
 mkdir -p "$WORK/home" "$WORK/headless"
 build_demo
 cp -r "$WORK/game" "$WORK/game-window"

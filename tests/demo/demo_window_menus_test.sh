@@ -11,13 +11,6 @@
 set -u
 . "$(dirname "$0")/common.sh"
 
-strip_h=20
-mark_x=598
-mark_y=444
-title_x=320
-title_y=125
-page_x=320
-page_y=240
 # The right-click menu opens at the pointer: rows of 20 pixels.
 menu_x=300
 menu_y=200

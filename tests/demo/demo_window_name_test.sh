@@ -9,11 +9,6 @@
 set -u
 . "$(dirname "$0")/common.sh"
 
-strip_h=20
-mark_x=598
-mark_y=444
-
-
 mkdir -p "$WORK/home" "$WORK/headless"
 build_demo "$SRC/tests/demo/name-entry"
 cp -r "$WORK/game" "$WORK/game-window"

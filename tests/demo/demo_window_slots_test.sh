@@ -15,13 +15,6 @@
 set -u
 . "$(dirname "$0")/common.sh"
 
-strip_h=20
-mark_x=598
-mark_y=444
-title_x=320
-title_y=125
-page_x=320
-page_y=240
 # Slot 3 of the save and load screens (300 x 70 at (12, 122)); the yes
 # button of a question (96 x 28 at (192, 266)).
 slot_x=162

@@ -16,18 +16,6 @@
 set -u
 . "$(dirname "$0")/common.sh"
 
-strip_h=20
-# The click-wait mark: 16 x 16 at (588, 114) in the window at (10, 330).
-mark_x=598
-mark_y=444
-# Places clicked, in picture coordinates: the title's first plate, and a
-# spot on the scene away from the quick buttons.
-title_x=320
-title_y=125
-page_x=320
-page_y=240
-
-
 mkdir -p "$WORK/home" "$WORK/headless"
 build_demo
 # The window run gets a game folder of its own: the headless run leaves its
