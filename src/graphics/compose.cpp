@@ -576,6 +576,20 @@ void clearAround(FrameBuffer& back, PixelView area) {
   clearTarget(viewOf(back));
 }
 
+// True when drawing the story layers starts by replacing every pixel of the
+// target with the background: an unshaken opaque draw (transparent off, full
+// opacity, no clip) of a picture at least the target's size. The result
+// then does not depend on what the target held.
+bool backgroundCoversPicture(const Engine& e, PixelView target) {
+  const Graphics& g = e.graphics;
+  if (e.interp.shake_kind != 0 || g.canvas.blend_opacity != 255 || target.clip != nullptr) {
+    return false;
+  }
+  const Image* picture = findImage(g.canvas.drawables, g.background.drawable);
+  return picture != nullptr && picture->format == PixelFormat::kBgra32 &&
+         picture->width >= target.width && picture->height >= target.height;
+}
+
 // Draws everything above the layers and the popup onto the target, as
 // drawSceneStack does after the layers.
 bool drawAboveAndPopup(Engine& e, PixelView target, ShakeOffset shake, const WindowAlphas& alphas) {
@@ -735,7 +749,15 @@ void composeAll(Engine& e) {
   // Everything else is drawn in full from state.
   g.frame_cache.frame_valid = false;
   FrameBuffer& back = e.platform.backBuffer();
-  clearTarget(viewOf(back));
+  const bool story_layers_first = (screen == nullptr || screen->layer != ScreenLayer::kAlone) &&
+                                  (scene == nullptr || scene->draw == nullptr);
+  if (story_layers_first && backgroundCoversPicture(e, target)) {
+    // The background replaces every pixel of the picture area: clearing it
+    // first would be a tenth of a full frame's work for nothing.
+    clearAround(back, target);
+  } else {
+    clearTarget(viewOf(back));
+  }
   back.rowsChanged(0, back.height);
   if (screen != nullptr && screen->layer == ScreenLayer::kAlone) {
     if (screen->draw != nullptr) screen->draw(e, target);
