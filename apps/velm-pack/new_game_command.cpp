@@ -235,6 +235,7 @@ const char* glyphRows(char c) {
     case 'N': return "110101101101101";
     case 'O': return "010101101101010";
     case 'P': return "110101110100100";
+    case 'Q': return "010101101111011";
     case 'R': return "110101110101101";
     case 'S': return "011100010001110";
     case 'T': return "111010010010010";
@@ -441,7 +442,7 @@ std::vector<StarterFile> starterTexts(const StarterLayout& l, const std::string&
            "@BG room,#FADE\n"
            "@SPR hero,#FADE\n"
            ">Guide\n"
-           "Welcome to your new game. Click to turn the page.\n"
+           "Welcome to your new game. Click to go on.\n"
            ">Guide\n"
            "A line of text is a page of its own; a line that ends with a backslash \\\n"
            "runs on into the next one.\n"
