@@ -220,43 +220,80 @@ Picture figure(int h) {
 // that the screens carry words without a font file.
 const char* glyphRows(char c) {
   switch (c) {
-    case 'A': return "010101111101101";
-    case 'B': return "110101110101110";
-    case 'C': return "011100100100011";
-    case 'D': return "110101101101110";
-    case 'E': return "111100110100111";
-    case 'F': return "111100110100100";
-    case 'G': return "011100101101011";
-    case 'H': return "101101111101101";
-    case 'I': return "111010010010111";
-    case 'K': return "101101110101101";
-    case 'L': return "100100100100111";
-    case 'M': return "101111111101101";
-    case 'N': return "110101101101101";
-    case 'O': return "010101101101010";
-    case 'P': return "110101110100100";
-    case 'Q': return "010101101111011";
-    case 'R': return "110101110101101";
-    case 'S': return "011100010001110";
-    case 'T': return "111010010010010";
-    case 'U': return "101101101101111";
-    case 'V': return "101101101101010";
-    case 'W': return "101101111111101";
-    case 'X': return "101101010101101";
-    case 'Y': return "101101010010010";
-    case '0': return "111101101101111";
-    case '1': return "010110010010111";
-    case '2': return "110001010100111";
-    case '3': return "110001010001110";
-    case '4': return "101101111001001";
-    case '5': return "111100110001110";
-    case '6': return "011100111101111";
-    case '7': return "111001010010010";
-    case '8': return "111101111101111";
-    case '9': return "111101111001110";
-    case '<': return "001010100010001";
-    case '>': return "100010001010100";
-    default: return nullptr;
+    case 'A':
+      return "010101111101101";
+    case 'B':
+      return "110101110101110";
+    case 'C':
+      return "011100100100011";
+    case 'D':
+      return "110101101101110";
+    case 'E':
+      return "111100110100111";
+    case 'F':
+      return "111100110100100";
+    case 'G':
+      return "011100101101011";
+    case 'H':
+      return "101101111101101";
+    case 'I':
+      return "111010010010111";
+    case 'K':
+      return "101101110101101";
+    case 'L':
+      return "100100100100111";
+    case 'M':
+      return "101111111101101";
+    case 'N':
+      return "110101101101101";
+    case 'O':
+      return "010101101101010";
+    case 'P':
+      return "110101110100100";
+    case 'Q':
+      return "010101101111011";
+    case 'R':
+      return "110101110101101";
+    case 'S':
+      return "011100010001110";
+    case 'T':
+      return "111010010010010";
+    case 'U':
+      return "101101101101111";
+    case 'V':
+      return "101101101101010";
+    case 'W':
+      return "101101111111101";
+    case 'X':
+      return "101101010101101";
+    case 'Y':
+      return "101101010010010";
+    case '0':
+      return "111101101101111";
+    case '1':
+      return "010110010010111";
+    case '2':
+      return "110001010100111";
+    case '3':
+      return "110001010001110";
+    case '4':
+      return "101101111001001";
+    case '5':
+      return "111100110001110";
+    case '6':
+      return "011100111101111";
+    case '7':
+      return "111001010010010";
+    case '8':
+      return "111101111101111";
+    case '9':
+      return "111101111001110";
+    case '<':
+      return "001010100010001";
+    case '>':
+      return "100010001010100";
+    default:
+      return nullptr;
   }
 }
 
@@ -285,14 +322,16 @@ void drawScaled(Picture& dst, const Picture& src, int x, int y, int w, int h) {
     for (int i = 0; i < w; ++i) {
       const std::uint8_t* s =
           &src.pixels[(static_cast<std::size_t>(j * src.height / h) * src.width +
-                       static_cast<std::size_t>(i * src.width / w)) * 4];
+                       static_cast<std::size_t>(i * src.width / w)) *
+                      4];
       blendPixel(dst, x + i, y + j, Rgba{s[2], s[1], s[0], s[3]}, 1);
     }
   }
 }
 
 // A button: a plate with a word centred on it.
-void drawButton(Picture& p, const StarterLayout::Rect& r, const std::string& word, bool lit, int k) {
+void drawButton(Picture& p, const StarterLayout::Rect& r, const std::string& word, bool lit,
+                int k) {
   const int w = r.x2 - r.x1;
   const int h = r.y2 - r.y1;
   drawPlate(p, r.x1, r.y1, w, h, lit ? kLitTop : kWindowTop, lit ? kLitBottom : kWindowBottom,
@@ -310,7 +349,8 @@ Picture saveScreen(const StarterLayout& l, bool save, bool lit) {
   const int h = l.size.height;
   Picture p = plate(w, h, kScreenTop, kScreenBottom);
   const int k = std::max(2, l.font_size / 8);
-  drawWord(p, save ? "SAVE" : "LOAD", l.slot_x, l.save_close.y1 + (l.save_close.y2 - l.save_close.y1 - 5 * k) / 2, k + 1, kMark);
+  drawWord(p, save ? "SAVE" : "LOAD", l.slot_x,
+           l.save_close.y1 + (l.save_close.y2 - l.save_close.y1 - 5 * k) / 2, k + 1, kMark);
   drawButton(p, l.save_close, "CLOSE", lit, k);
   drawButton(p, l.save_delete, "DELETE", lit, k);
   drawButton(p, l.save_copy, "COPY", lit, k);
@@ -343,12 +383,12 @@ Picture configScreen(const StarterLayout& l, bool lit) {
            kMark);
   for (const StarterLayout::Control& c : l.controls) {
     const StarterLayout::Rect& r = c.rect;
-    const bool slider = c.number == 82 || c.number == 72 || c.number == 30 ||
-                        (c.number >= 24 && c.number <= 28);
+    const bool slider =
+        c.number == 82 || c.number == 72 || c.number == 30 || (c.number >= 24 && c.number <= 28);
     if (slider) {
       // The label left of the slider, the track across its rectangle.
-      drawWord(p, c.label, r.x1 - wordWidth(c.label, k) - 3 * k,
-               r.y1 + (r.y2 - r.y1 - 5 * k) / 2, k, kMark);
+      drawWord(p, c.label, r.x1 - wordWidth(c.label, k) - 3 * k, r.y1 + (r.y2 - r.y1 - 5 * k) / 2,
+               k, kMark);
       const int th = std::max(4, (r.y2 - r.y1) / 4);
       drawPlate(p, r.x1, r.y1 + (r.y2 - r.y1 - th) / 2, r.x2 - r.x1, th,
                 lit ? kLitTop : Rgba{60, 70, 110, 255}, lit ? kLitBottom : Rgba{40, 48, 84, 255},
@@ -433,39 +473,38 @@ std::vector<StarterFile> starterTexts(const StarterLayout& l, const std::string&
               "}\n"});
   files.push_back(
       {"scripts/scene1.S",
-       kBom +
-           ";; The first scene: a background, a character, pages of text and a choice.\n"
-           ";; Play mode 1 turns on saving (S, the quick buttons, the save screen), loading\n"
-           ";; and the backlog: set it where the story starts.\n"
-           "!S1=1\n"
-           ";; CHANGE: everything below is the story; write your own.\n"
-           "@BG room,#FADE\n"
-           "@SPR hero,#FADE\n"
-           ">Guide\n"
-           "Welcome to your new game. Click to go on.\n"
-           ">Guide\n"
-           "A line of text is a page of its own; a line that ends with a backslash \\\n"
-           "runs on into the next one.\n"
-           ">Guide\n"
-           "Press S to save, L to load, Backspace for the pages you have read.\n"
-           ">Guide\n"
-           "Do you like it so far?\n"
-           "@SELECT\n"
-           "{\n"
-           "<Yes\n"
-           "\t!#LIKED=1\n"
-           "\t>Guide\n"
-           "\tGlad to hear it!\n"
-           "<Not yet\n"
-           "\t>Guide\n"
-           "\tThen change it: the story is in scripts/scene1.S.\n"
-           "}\n"
-           "@CLRS #FADE\n"
-           "The end. The reference of the script language is "
-           "docs/script-reference.md.\n"
-           ";; Back to the title, out of the story.\n"
-           "!S1=0\n"
-           "@JMP stitle\n"});
+       kBom + ";; The first scene: a background, a character, pages of text and a choice.\n"
+              ";; Play mode 1 turns on saving (S, the quick buttons, the save screen), loading\n"
+              ";; and the backlog: set it where the story starts.\n"
+              "!S1=1\n"
+              ";; CHANGE: everything below is the story; write your own.\n"
+              "@BG room,#FADE\n"
+              "@SPR hero,#FADE\n"
+              ">Guide\n"
+              "Welcome to your new game. Click to go on.\n"
+              ">Guide\n"
+              "A line of text is a page of its own; a line that ends with a backslash \\\n"
+              "runs on into the next one.\n"
+              ">Guide\n"
+              "Press S to save, L to load, Backspace for the pages you have read.\n"
+              ">Guide\n"
+              "Do you like it so far?\n"
+              "@SELECT\n"
+              "{\n"
+              "<Yes\n"
+              "\t!#LIKED=1\n"
+              "\t>Guide\n"
+              "\tGlad to hear it!\n"
+              "<Not yet\n"
+              "\t>Guide\n"
+              "\tThen change it: the story is in scripts/scene1.S.\n"
+              "}\n"
+              "@CLRS #FADE\n"
+              "The end. The reference of the script language is "
+              "docs/script-reference.md.\n"
+              ";; Back to the title, out of the story.\n"
+              "!S1=0\n"
+              "@JMP stitle\n"});
   {
     char view[1024];
     std::snprintf(view, sizeof view,
@@ -494,29 +533,29 @@ std::vector<StarterFile> starterTexts(const StarterLayout& l, const std::string&
                   l.gallery_exit.x2, l.gallery_exit.y2, l.gallery_x, l.gallery_y);
     files.push_back({"scripts/_VIEW.S", kBom + view});
   }
-  files.push_back(
-      {"build.sh",
-       "#!/bin/sh\n"
-       "# Builds the playable game folder game/ from these sources, then checks it.\n"
-       "# Play it with: velm game   (or velm --headless --game game)\n"
-       "set -eu\n"
-       "HERE=$(cd \"$(dirname \"$0\")\" && pwd)\n"
-       "VELMC=${VELMC:-" +
-           velmc +
-           "}\n"
-           "VELM_PACK=${VELM_PACK:-" +
-           pack +
-           "}\n"
-           "GAME=\"$HERE/game\"\n"
-           "mkdir -p \"$GAME\"\n"
-           "\"$VELM_PACK\" config build \"$HERE/game.toml\" \"$GAME/_CONFIG.VLM\"\n"
-           "# velmc checks the scripts and stops at the first build with errors; the\n"
-           "# compiled scripts (*.CMP) are written next to their sources.\n"
-           "\"$VELMC\" build --all --config \"$GAME/_CONFIG.VLM\" \"$HERE/scripts\" \"$GAME/vl_scr.vlm\"\n"
-           "\"$VELM_PACK\" pictures \"$HERE/pictures\" \"$GAME/vl_gra.vlm\"\n"
-           "\"$VELMC\" check --game \"$GAME\" \"$HERE/scripts\"\n"
-           "echo \"build.sh: $GAME is ready\"\n",
-       true});
+  files.push_back({"build.sh",
+                   "#!/bin/sh\n"
+                   "# Builds the playable game folder game/ from these sources, then checks it.\n"
+                   "# Play it with: velm game   (or velm --headless --game game)\n"
+                   "set -eu\n"
+                   "HERE=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+                   "VELMC=${VELMC:-" +
+                       velmc +
+                       "}\n"
+                       "VELM_PACK=${VELM_PACK:-" +
+                       pack +
+                       "}\n"
+                       "GAME=\"$HERE/game\"\n"
+                       "mkdir -p \"$GAME\"\n"
+                       "\"$VELM_PACK\" config build \"$HERE/game.toml\" \"$GAME/_CONFIG.VLM\"\n"
+                       "# velmc checks the scripts and stops at the first build with errors; the\n"
+                       "# compiled scripts (*.CMP) are written next to their sources.\n"
+                       "\"$VELMC\" build --all --config \"$GAME/_CONFIG.VLM\" \"$HERE/scripts\" "
+                       "\"$GAME/vl_scr.vlm\"\n"
+                       "\"$VELM_PACK\" pictures \"$HERE/pictures\" \"$GAME/vl_gra.vlm\"\n"
+                       "\"$VELMC\" check --game \"$GAME\" \"$HERE/scripts\"\n"
+                       "echo \"build.sh: $GAME is ready\"\n",
+                   true});
   files.push_back({"README.txt",
                    "A new VELM game.\n\n"
                    "  sh build.sh      builds game/ from game.toml, scripts/ and pictures/\n"
@@ -586,22 +625,23 @@ std::vector<std::pair<std::string, Picture>> starterPictures(const StarterLayout
   out.emplace_back("sys_sv2", saveScreen(l, true, true));
   out.emplace_back("sys_ld1", saveScreen(l, false, false));
   out.emplace_back("sys_ld2", saveScreen(l, false, true));
-  out.emplace_back("sys_sv3", plate(l.slot_w, l.slot_h, Rgba{225, 230, 245, 240},
-                                    Rgba{190, 198, 225, 240}));
-  out.emplace_back("sys_sv4", plate(l.slot_w, l.slot_h, Rgba{255, 245, 200, 245},
-                                    Rgba{230, 215, 160, 245}));
+  out.emplace_back("sys_sv3",
+                   plate(l.slot_w, l.slot_h, Rgba{225, 230, 245, 240}, Rgba{190, 198, 225, 240}));
+  out.emplace_back("sys_sv4",
+                   plate(l.slot_w, l.slot_h, Rgba{255, 245, 200, 245}, Rgba{230, 215, 160, 245}));
   // The configuration screen.
   out.emplace_back("sys_cfg1", configScreen(l, false));
   out.emplace_back("sys_cfg2", configScreen(l, true));
   out.emplace_back("sys_cfg3", plate(l.knob_w, l.knob_h, kLitTop, kLitBottom));
   // The backlog: its base, scroll bar, thumb, arrows and voice buttons.
   out.emplace_back("sys_bl_base", plate(w, h, Rgba{8, 16, 44, 232}, Rgba{8, 10, 24, 240}));
-  out.emplace_back("sys_bl_bar", plate(l.log_bar_w, l.log_bar_h, Rgba{16, 24, 56, 216},
-                                       Rgba{16, 24, 56, 216}));
+  out.emplace_back("sys_bl_bar",
+                   plate(l.log_bar_w, l.log_bar_h, Rgba{16, 24, 56, 216}, Rgba{16, 24, 56, 216}));
   out.emplace_back("sys_bl_cur", plate(l.log_thumb_w, l.log_thumb_h, kLitTop, kLitBottom));
   for (int lit = 1; lit <= 2; ++lit) {
     for (bool up : {true, false}) {
-      Picture a = lit == 1 ? plate(l.log_arrow, l.log_arrow) : plate(l.log_arrow, l.log_arrow, kLitTop, kLitBottom);
+      Picture a = lit == 1 ? plate(l.log_arrow, l.log_arrow)
+                           : plate(l.log_arrow, l.log_arrow, kLitTop, kLitBottom);
       const double c = l.log_arrow / 2.0;
       const double d = l.log_arrow * 0.25;
       const double t = std::max(1.5, l.log_arrow / 10.0);
@@ -685,8 +725,8 @@ int newGameCommand(const std::vector<std::string>& args) {
       const std::string refusal = pictureSizeRefusal(static_cast<std::uint64_t>(s->width),
                                                      static_cast<std::uint64_t>(s->height));
       if (!refusal.empty()) {
-        std::fprintf(stderr, "velm-pack new: %s is too large for the engine: %s\n",
-                     args[i].c_str(), refusal.c_str());
+        std::fprintf(stderr, "velm-pack new: %s is too large for the engine: %s\n", args[i].c_str(),
+                     refusal.c_str());
         return 2;
       }
       size = *s;

@@ -280,10 +280,11 @@ std::string starterDescription(StarterSize size, const std::string& game_name) {
     line(std::string(key) + " = [" + std::to_string(r.x1) + ", " + std::to_string(r.y1) + ", " +
          std::to_string(r.x2) + ", " + std::to_string(r.y2) + "]");
   };
-  std::snprintf(buf, sizeof buf,
-                "# The confirmation panel \"sys_panel\" (%d x %d) and its buttons (%d x %d) at their "
-                "usual places.",
-                l.panel_w, l.panel_h, l.panel_button_w, l.panel_button_h);
+  std::snprintf(
+      buf, sizeof buf,
+      "# The confirmation panel \"sys_panel\" (%d x %d) and its buttons (%d x %d) at their "
+      "usual places.",
+      l.panel_w, l.panel_h, l.panel_button_w, l.panel_button_h);
   line(buf);
   line("[panel]");
   kv("panel_yes_dx", 0);

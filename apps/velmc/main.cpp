@@ -199,12 +199,11 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
   // Everything is checked first, so that nothing is written from sources
   // with errors.
   CheckReport check = checkScripts(session.list, args.encoding);
-  const auto [errors, warnings] =
-      args.report_format ? std::pair<int, int>{check.errors, check.warnings}
-                         : printFindings(check, args.allow_unknown);
+  const auto [errors, warnings] = args.report_format
+                                      ? std::pair<int, int>{check.errors, check.warnings}
+                                      : printFindings(check, args.allow_unknown);
   if ((errors > 0 && !args.allow_errors) || (args.strict && errors + warnings > 0)) {
-    std::fprintf(stderr,
-                 "velmc: %zu scripts checked: %d errors, %d warnings; nothing written%s\n",
+    std::fprintf(stderr, "velmc: %zu scripts checked: %d errors, %d warnings; nothing written%s\n",
                  session.list.names.size(), errors, warnings,
                  errors > 0 && !args.allow_errors ? " (--allow-errors writes anyway)" : "");
     if (refused) *refused = true;

@@ -75,8 +75,9 @@ std::vector<CheckCase> checkCases() {
         "a.S:3:1: error: variable out of range: 'V20000'",
         "a.S:4:1: error: menu not followed by a '{' block"}},
       {"the number and kind of parameters",
-       {{"a.S", "@SHAKE 1,10\n@SE chime,door,3\n@MUSIC loud\n@END now\n@BG\n@OBJ_LOAD 1,pic\n"
-                "@OBJ_LOAD X1,pic\n@SHAKE 1,10,500\n@BG room,300\n"}},
+       {{"a.S",
+         "@SHAKE 1,10\n@SE chime,door,3\n@MUSIC loud\n@END now\n@BG\n@OBJ_LOAD 1,pic\n"
+         "@OBJ_LOAD X1,pic\n@SHAKE 1,10,500\n@BG room,300\n"}},
        {"a.S:1:1: error: '@SHAKE' takes 3 parameters, not 2 (@SHAKE KIND,N,N)",
         "a.S:2:1: error: '@SE' takes 1 parameter, not 3 (@SE NAME)",
         "a.S:3:1: error: parameter 1 of '@MUSIC' must be a number, not 'LOUD' (@MUSIC N)",
@@ -85,8 +86,9 @@ std::vector<CheckCase> checkCases() {
         "a.S:7:1: error: parameter 1 of '@OBJ_LOAD' must be a variable such as V12, not 'X1' "
         "(@OBJ_LOAD N,NAME|OFF[,FRAMES])"}},
       {"blocks never closed are reported where they open; choices need lines of their own",
-       {{"a.S", "@SELECT\n{\n<Go on\n\t@STOP\n<Stay\n<(F1=1)Leave\n\n;; nothing\n}\n"
-                "@IF V1=1\n  {\n@STOP\n"}},
+       {{"a.S",
+         "@SELECT\n{\n<Go on\n\t@STOP\n<Stay\n<(F1=1)Leave\n\n;; nothing\n}\n"
+         "@IF V1=1\n  {\n@STOP\n"}},
        {"a.S:5:1: error: choice 'Stay' has no lines of its own: picking it goes on after the "
         "menu",
         "a.S:6:1: error: choice 'Leave' has no lines of its own: picking it goes on after the "
@@ -101,8 +103,9 @@ std::vector<CheckCase> checkCases() {
        {"a.S:1:1: error: '@VIEWER' opens nothing: there is no gallery definition _VIEW.S (a "
         "#RULE_VIEWER rule script)"}},
       {"the gallery definition, line by line",
-       {{"_VIEW.S", "#RULE_VIEWER\n:VIEW_0\n{\nM1:1,2,3,4\n}\n:VIEW_1\n{\nTYPE:0\nSET:2\n"
-                    "NEXT:1,2\nTHM_SIZ:10,10\n1:5,5\n}\n{\n1:room\n}\nstray\n:VIEW_X\n"},
+       {{"_VIEW.S",
+         "#RULE_VIEWER\n:VIEW_0\n{\nM1:1,2,3,4\n}\n:VIEW_1\n{\nTYPE:0\nSET:2\n"
+         "NEXT:1,2\nTHM_SIZ:10,10\n1:5,5\n}\n{\n1:room\n}\nstray\n:VIEW_X\n"},
         {"a.S", "@VIEWER 1\n@VIEWER 2\n"}},
        {"_VIEW.S:6:1: error: view 1 says SET:2 but has 1 set block",
         "_VIEW.S:10:1: error: 'NEXT' needs 4 fields (x1,y1,x2,y2), not 2",
@@ -248,10 +251,12 @@ std::vector<GameCase> gameCases() {
        {},
        {}},
       {"voices, effects and music",
-       {{"a.S", "@CV A001\n@CV A002\n@SE BOOM\n@SELOOP RAIN\n@MUSIC 1\n@MUSIC 2\n@MUSIC 0\n"}},
-       {"a.S:2:1: error: voice 'A002' not found (no A002.ogg in vl_cv)",
+       {{"a.S",
+         "@CV A001\n@CV A002\n@SE BOOM\n@SELOOP RAIN\n@MUSIC 1\n@MUSIC 2\n@MUSIC 0\n@SE BOOOM\n"}},
+       {"a.S:2:1: error: voice 'A002' not found (no A002.ogg in vl_cv); did you mean 'A001'?",
         "a.S:4:1: error: effect 'RAIN' not found (no RAIN.ogg in vl_se)",
-        "a.S:6:1: error: music track 2 not found (no entry M02 in vl_bgm.vlm)"},
+        "a.S:6:1: error: music track 2 not found (no entry M02 in vl_bgm.vlm)",
+        "a.S:8:1: error: effect 'BOOOM' not found (no BOOOM.ogg in vl_se); did you mean 'BOOM'?"},
        {},
        {}},
       {"a page longer than the window, the overflow quoted",
@@ -287,8 +292,8 @@ std::vector<GameCase> gameCases() {
        {{"SUNSET", {640, 480}}},
        {}},
       {"choice texts wider than their plate, panel texts wider than the panel",
-       {{"a.S", "@SELECT\n{\n<Short\n\t@STOP\n<" + kami20 + "\n\t@STOP\n<" +
-                    std::string(16, 'x') + "\n\t@STOP\n}\n"}},
+       {{"a.S", "@SELECT\n{\n<Short\n\t@STOP\n<" + kami20 + "\n\t@STOP\n<" + std::string(16, 'x') +
+                    "\n\t@STOP\n}\n"}},
        {"_CONFIG.VLM: warning: the panel text 'ゲームを終了しますか？' needs 220 pixels at font "
         "size 20, but 'sys_panel' is 200 wide",
         "_CONFIG.VLM: warning: the panel text 'タイトルへ戻りますか？' needs 220 pixels at font "
@@ -348,7 +353,8 @@ TEST(SourceEncoding, CharacterWithoutCodePage932FormIsReportedAndTheRestStillCon
   ASSERT_EQ(d.issues.size(), 1u);
   EXPECT_EQ(d.issues[0].line, 0);
   EXPECT_EQ(d.issues[0].column, 3);
-  EXPECT_EQ(d.issues[0].message, "character '\xC3\xA9' (U+00E9) cannot be written in code page 932");
+  EXPECT_EQ(d.issues[0].message,
+            "character '\xC3\xA9' (U+00E9) cannot be written in code page 932");
 }
 
 TEST(Checker, SuggestsOnlyNearKeywords) {

@@ -161,19 +161,19 @@ struct ParameterRule {
   std::string_view kinds;
 };
 constexpr std::array<ParameterRule, 40> kParameterRules = {{
-    {"BG ", 1, 2, "SN"},        {"GRA ", 1, 2, "SN"},       {"BGKEEP ", 1, 2, "SN"},
-    {"CLRS", 0, 1, "N"},        {"CLRB", 0, 1, "N"},        {"CV ", 1, 1, "S"},
-    {"SE ", 1, 1, "S"},         {"SELOOP ", 1, 1, "S"},     {"SEOFF", 0, 0, ""},
-    {"MUSIC ", 1, 1, "N"},      {"JMP ", 1, 2, "SS"},       {"CHAIN ", 1, 2, "SS"},
-    {"CALL ", 1, 2, "SS"},      {"GO ", 1, 1, "S"},         {"ELSE", 0, 0, ""},
-    {"END", 0, 0, ""},          {"RETURN", 0, 0, ""},       {"STOP", 0, 0, ""},
-    {"SHAKE ", 3, 3, "NNN"},    {"WIN_OPEN", 0, 0, ""},     {"WIN_CLOSE", 0, 0, ""},
-    {"SLEEP ", 1, 1, "N"},      {"GAMEINIT", 0, 0, ""},     {"SAVECTRL ", 1, 1, "N"},
-    {"DBG_MODE", 1, 1, "N"},    {"GAMECLR", 0, 0, ""},      {"EXITGAME", 0, 0, ""},
-    {"LOAD", 0, 0, ""},         {"WHIPPER ", 1, 1, "N"},    {"SETNAME", 0, 0, ""},
-    {"CONFIG", 0, 0, ""},       {"VIEWER ", 1, 1, "N"},     {"OVR ", 1, 2, "SN"},
-    {"OBJ_LOAD ", 2, 3, "VSN"}, {"OBJ_PACK ", 1, 17, "N"},  {"FACE ", 1, 2, "SN"},
-    {"VSYNC", 0, 0, ""},        {"OBJ ", 3, 6, "V"},        {"MAP", 0, 0, ""},
+    {"BG ", 1, 2, "SN"},        {"GRA ", 1, 2, "SN"},      {"BGKEEP ", 1, 2, "SN"},
+    {"CLRS", 0, 1, "N"},        {"CLRB", 0, 1, "N"},       {"CV ", 1, 1, "S"},
+    {"SE ", 1, 1, "S"},         {"SELOOP ", 1, 1, "S"},    {"SEOFF", 0, 0, ""},
+    {"MUSIC ", 1, 1, "N"},      {"JMP ", 1, 2, "SS"},      {"CHAIN ", 1, 2, "SS"},
+    {"CALL ", 1, 2, "SS"},      {"GO ", 1, 1, "S"},        {"ELSE", 0, 0, ""},
+    {"END", 0, 0, ""},          {"RETURN", 0, 0, ""},      {"STOP", 0, 0, ""},
+    {"SHAKE ", 3, 3, "NNN"},    {"WIN_OPEN", 0, 0, ""},    {"WIN_CLOSE", 0, 0, ""},
+    {"SLEEP ", 1, 1, "N"},      {"GAMEINIT", 0, 0, ""},    {"SAVECTRL ", 1, 1, "N"},
+    {"DBG_MODE", 1, 1, "N"},    {"GAMECLR", 0, 0, ""},     {"EXITGAME", 0, 0, ""},
+    {"LOAD", 0, 0, ""},         {"WHIPPER ", 1, 1, "N"},   {"SETNAME", 0, 0, ""},
+    {"CONFIG", 0, 0, ""},       {"VIEWER ", 1, 1, "N"},    {"OVR ", 1, 2, "SN"},
+    {"OBJ_LOAD ", 2, 3, "VSN"}, {"OBJ_PACK ", 1, 17, "N"}, {"FACE ", 1, 2, "SN"},
+    {"VSYNC", 0, 0, ""},        {"OBJ ", 3, 6, "V"},       {"MAP", 0, 0, ""},
     {"BREAK", 0, 0, ""},
 }};
 
@@ -190,7 +190,8 @@ std::vector<std::string> splitParameters(std::string_view params) {
   std::vector<std::string> out;
   if (trim(params).empty()) return out;
   std::size_t from = 0;
-  for (std::size_t i = 0; i <= params.size(); i += (i < params.size() ? charLength(params, i) : 1)) {
+  for (std::size_t i = 0; i <= params.size();
+       i += (i < params.size() ? charLength(params, i) : 1)) {
     if (i == params.size() || params[i] == ',' || params[i] == ':') {
       out.emplace_back(params.substr(from, i - from));
       from = i + 1;
@@ -351,6 +352,8 @@ struct Checker {
   bool hasGroup(const std::string& upper_name) const { return groups.count(upper_name) != 0; }
 
   std::vector<std::string> picture_names;  // of the game's archives, upper-cased
+  std::vector<std::string> voice_names;    // of the game's voices and effects
+  std::vector<std::string> effect_names;
 
   // "; did you mean 'X'?" for the nearest candidate, or nothing.
   static std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates,
@@ -444,9 +447,15 @@ struct Checker {
           if (name.empty()) break;
           const bool voice = opcode == Opcode::kVoice;
           if (!(voice ? voiceFound(*game, name) : effectFound(*game, name))) {
+            std::vector<std::string>& known = voice ? voice_names : effect_names;
+            if (known.empty()) {
+              known = voice ? voiceNames(*game) : effectNames(*game);
+              if (known.empty()) known.emplace_back();
+            }
             add(line0, FindingLevel::kError,
                 std::string(voice ? "voice" : "effect") + " '" + toUtf8(name) + "' not found (no " +
-                    toUtf8(name) + ".ogg in " + (voice ? "vl_cv" : "vl_se") + ")");
+                    toUtf8(name) + ".ogg in " + (voice ? "vl_cv" : "vl_se") + ")" +
+                    didYouMean(name, known));
           }
           break;
         }
@@ -687,9 +696,9 @@ struct Checker {
     std::optional<std::pair<int, int>> panel = pictureSize(*game, "sys_panel");
     if (!panel) return;
     static constexpr std::array<std::string_view, 10> kPanelTexts = {
-        "名前を変更しますか？", "ゲームを終了しますか？",   "タイトルへ戻りますか？",
-        "上書きしますか？",     "削除しますか？",           "セーブしました",
-        "ロードしますか？",     "回想を終了しますか？",     "上書きコピーしますか？",
+        "名前を変更しますか？",    "ゲームを終了しますか？", "タイトルへ戻りますか？",
+        "上書きしますか？",        "削除しますか？",         "セーブしました",
+        "ロードしますか？",        "回想を終了しますか？",   "上書きコピーしますか？",
         "通常セーブ不可ページです"};
     for (std::string_view text : kPanelTexts) {
       const long need = static_cast<long>(utf8ToCp932Lossy(text).size()) * c.font_size / 2;
@@ -889,10 +898,10 @@ struct Checker {
     const int n = static_cast<int>(ps.size());
     const std::string name = "'@" + trim(row.keyword) + "'";
     if (n < rule->least || n > rule->most) {
-      std::string takes = rule->most == 0 ? "no parameters"
-                          : rule->least == rule->most
-                              ? plural(rule->most, "parameter")
-                              : std::to_string(rule->least) + " to " + plural(rule->most, "parameter");
+      std::string takes = rule->most == 0             ? "no parameters"
+                          : rule->least == rule->most ? plural(rule->most, "parameter")
+                                                      : std::to_string(rule->least) + " to " +
+                                                            plural(rule->most, "parameter");
       std::string message = name + " takes " + takes;
       if (rule->most == 0) {
         message += "; '" + toUtf8(trim(params)) + "' would be ignored";
@@ -1004,8 +1013,8 @@ struct Checker {
         close();
         option = static_cast<int>(i);
         body = false;
-        options.push_back({file, static_cast<int>(i), optionText(t.substr(t[0] == '<' ? 1 : 2)),
-                           lines});
+        options.push_back(
+            {file, static_cast<int>(i), optionText(t.substr(t[0] == '<' ? 1 : 2)), lines});
         continue;
       }
       if (runsSomething(t)) body = true;
@@ -1118,7 +1127,8 @@ struct Checker {
       if (startsWith(rule, ":VIEW_")) {
         const std::string number = rule.substr(6);
         if (in_block) {
-          add(line0, FindingLevel::kError, "'" + toUtf8(rule) + "' inside a block: a '}' is missing before it");
+          add(line0, FindingLevel::kError,
+              "'" + toUtf8(rule) + "' inside a block: a '}' is missing before it");
           in_block = false;
         }
         endView();
@@ -1137,7 +1147,8 @@ struct Checker {
         continue;
       }
       if (rule == "{") {
-        if (in_block) add(line0, FindingLevel::kError, "'{' inside a block: a '}' is missing before it");
+        if (in_block)
+          add(line0, FindingLevel::kError, "'{' inside a block: a '}' is missing before it");
         if (view < 0) add(line0, FindingLevel::kError, "block before any ':VIEW_n' line");
         in_block = true;
         continue;
@@ -1153,8 +1164,9 @@ struct Checker {
       }
       if (!in_block) {
         add(line0, FindingLevel::kError,
-            "'" + toUtf8(rule) + "' outside a '{' '}' block (lines of a view are KEY:VALUE "
-            "inside blocks)");
+            "'" + toUtf8(rule) +
+                "' outside a '{' '}' block (lines of a view are KEY:VALUE "
+                "inside blocks)");
         continue;
       }
       const std::size_t colon = rule.find(':');
@@ -1165,8 +1177,7 @@ struct Checker {
       const std::string key = trim(rule.substr(0, colon));
       if (key.empty()) continue;  // skipped by the viewer
       const std::vector<std::string> fields = splitParameters(rule.substr(colon + 1));
-      const bool numbered =
-          std::all_of(key.begin(), key.end(), [](char c) { return isDigit(c); });
+      const bool numbered = std::all_of(key.begin(), key.end(), [](char c) { return isDigit(c); });
       const bool tab = key.size() == 2 && key[0] == 'M' && isDigit(key[1]);
       const bool page = key.size() >= 2 && key.size() <= 3 && key[0] == 'P' &&
                         std::all_of(key.begin() + 1, key.end(), [](char c) { return isDigit(c); });
@@ -1210,7 +1221,8 @@ struct Checker {
                 std::to_string(view) + didYouMean(key, {kHeaderKeys.begin(), kHeaderKeys.end()}));
       }
     }
-    if (in_block) add(static_cast<int>(ls.size()) - 1, FindingLevel::kError, "the last block has no '}'");
+    if (in_block)
+      add(static_cast<int>(ls.size()) - 1, FindingLevel::kError, "the last block has no '}'");
     endView();
     return views;
   }
@@ -1257,8 +1269,8 @@ struct Checker {
       facts[i].strings = r.script.strings;
       facts[i].compiled = std::move(r.script);
       // A '{' never closed is reported where it opens, not at the end.
-      const auto unclosed = facts[i].rule ? decltype(unclosedBraces({})){}
-                                          : unclosedBraces(facts[i].lines);
+      const auto unclosed =
+          facts[i].rule ? decltype(unclosedBraces({})){} : unclosedBraces(facts[i].lines);
       for (const CompileDiagnostic& d : r.diagnostics) {
         if (startsWith(d.text, "Syntax: ")) continue;  // reported with a suggestion below
         if (!unclosed.empty() && startsWith(d.text, kTranslations[3].prefix) &&
@@ -1269,7 +1281,7 @@ struct Checker {
       }
       for (const auto& [line0, at] : unclosed) {
         add(line0, FindingLevel::kError, "'{' is never closed",
-            columnOf(facts[i].lines[static_cast<std::size_t>(line0)], at) );
+            columnOf(facts[i].lines[static_cast<std::size_t>(line0)], at));
       }
       if (!facts[i].rule) checkStringPool(facts[i].compiled);
     }

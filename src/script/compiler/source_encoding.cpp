@@ -97,8 +97,8 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
     }
     const std::size_t n = utf8Length(file_bytes, i);
     if (n == 0) {
-      out.issues.push_back({line, column,
-                            "byte " + hexByte(static_cast<unsigned char>(c)) + " is not UTF-8"});
+      out.issues.push_back(
+          {line, column, "byte " + hexByte(static_cast<unsigned char>(c)) + " is not UTF-8"});
       out.bytes.push_back('?');
       ++i;
       ++column;
@@ -181,9 +181,9 @@ std::vector<SourceIssue> findInvalidCp932(const std::vector<std::string>& lines)
         bad = hexByte(b);
       }
       if (!bad.empty()) {
-        issues.push_back({static_cast<int>(l), column,
-                          "bytes " + bad +
-                              " are neither UTF-8 nor code page 932 (save the file as UTF-8)"});
+        issues.push_back(
+            {static_cast<int>(l), column,
+             "bytes " + bad + " are neither UTF-8 nor code page 932 (save the file as UTF-8)"});
         break;  // one report a line is enough to find it
       }
       i += step;
