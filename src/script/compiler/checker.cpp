@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/cp932.h"
 #include "script/compiler/command_reference.h"
@@ -264,6 +266,22 @@ bool runsSomething(std::string_view line) {
   std::string t = trim(line);
   if (t.empty()) return false;
   return t[0] != ';' && t[0] != '/' && t[0] != '#';
+}
+
+// Calls work(i) for i = 0 ... n-1 on two threads.
+template <typename Work>
+void inParallel(std::size_t n, Work work) {
+  std::atomic<std::size_t> next{0};
+  auto loop = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) work(i);
+  };
+  if (n < 2) {
+    loop();
+    return;
+  }
+  std::thread other(loop);
+  loop();
+  other.join();
 }
 
 struct ScriptFacts {
@@ -1241,18 +1259,24 @@ struct Checker {
   }
 
   void run(SourceEncoding encoding) {
-    facts.resize(list.names.size());
-    for (std::size_t i = 0; i < list.names.size(); ++i) {
+    const std::size_t n = list.names.size();
+    facts.resize(n);
+    // Reading and compiling take most of the time and need nothing from
+    // each other: two threads do them, the findings are added afterwards in
+    // list order.
+    std::vector<std::optional<std::vector<std::string>>> read(n);
+    std::vector<std::vector<SourceIssue>> issues(n);
+    inParallel(
+        n, [&](std::size_t i) { read[i] = readScriptSource(list.paths[i], encoding, issues[i]); });
+    for (std::size_t i = 0; i < n; ++i) {
       setFile(i);
-      std::vector<SourceIssue> issues;
-      std::optional<std::vector<std::string>> read = readScriptSource(file, encoding, issues);
-      if (!read) {
+      if (!read[i]) {
         add(-1, FindingLevel::kError, "cannot read the file");
         continue;
       }
       ScriptFacts& f = facts[i];
-      f.lines = std::move(*read);
-      for (const SourceIssue& issue : issues) {
+      f.lines = std::move(*read[i]);
+      for (const SourceIssue& issue : issues[i]) {
         add(issue.line, FindingLevel::kError, issue.message, std::max(issue.column, 1));
       }
       f.readable = true;
@@ -1261,10 +1285,14 @@ struct Checker {
     if (std::optional<std::size_t> def = findScript(list, "_DEF"); def && facts[*def].readable) {
       globals = readDefinitions(facts[*def].lines);
     }
-    for (std::size_t i = 0; i < list.names.size(); ++i) {
+    std::vector<CompileResult> compiled(n);
+    inParallel(n, [&](std::size_t i) {
+      if (facts[i].readable) compiled[i] = compileSource(facts[i].lines, globals, CompileOptions{});
+    });
+    for (std::size_t i = 0; i < n; ++i) {
       if (!facts[i].readable) continue;
       setFile(i);
-      CompileResult r = compileSource(facts[i].lines, globals, CompileOptions{});
+      CompileResult& r = compiled[i];
       for (const std::string& l : r.script.label_names) facts[i].labels.insert(upperCp932(l));
       facts[i].strings = r.script.strings;
       facts[i].compiled = std::move(r.script);
