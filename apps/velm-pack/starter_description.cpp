@@ -87,11 +87,11 @@ StarterLayout starterLayout(StarterSize size) {
   l.panel_button_h = l.panel_h / 4;
 
   l.slot_w = sx(300);
-  l.slot_h = std::max(sy(70), 66);  // three label lines of 21 pixels
+  l.slot_h = sy(70);  // three label lines of 21 pixels at 480 lines
   l.slot_x = sx(12);
   l.slot_y = sy(50);
   l.slot_dx = sx(308);
-  l.slot_dy = std::max(sy(72), l.slot_h + 2);
+  l.slot_dy = sy(72);
   l.label_x = sx(12);
   l.label_y = 4;
   l.page_w = sx(36);
@@ -175,7 +175,7 @@ std::string starterDescription(StarterSize size, const std::string& game_name) {
   line("# draws for it; change a picture's size and its numbers here together.");
   line("");
   line("[game]");
-  line("# The name picks the save folder; the title is the window's.");
+  line("# CHANGE: the name picks the save folder; the title is the window's.");
   line("name = \"" + game_name + "\"");
   line("title = \"" + game_name + "\"");
   line("registry_key = \"" + game_name + "\"");

@@ -4,7 +4,8 @@
 # headless: the title's choice, a quick save with S, the backlog, a save
 # through the save screen, a change on the configuration screen; then, after
 # a restart on the same save folder, a load through the load screen from the
-# title, with the changed setting still in force. Sizes the engine could not
+# title, with the changed setting still in force, after a look at the
+# gallery. Sizes the engine could not
 # keep are refused before anything is drawn, and every command answers
 # --help.
 # Usage: velm_pack_new_test.sh VELM_PACK VELMC VELM
@@ -74,7 +75,7 @@ play() {
 }
 
 # The title's five plates (40 high, 20 apart) are centred above the window:
-# Start at y 32, Load at 92. Slot 1 of the save screen is centred at
+# Start at y 32, Load at 92, Gallery at 152 (its exit button at (590, 28)). Slot 1 of the save screen is centred at
 # (162, 85); the panel's yes button at (256, 272); the text-speed slider
 # begins at x 180, y 60 of the configuration screen, its close button at
 # (70, 434).
@@ -114,6 +115,12 @@ g58=$(var G 58 "$WORK/first.json")
 [ -n "$g58" ] && [ "$g58" -lt 50 ] || fail "the text speed slider did not move (G58 $g58)"
 
 cat >"$WORK/second.txt" <<'INPUT'
+wait scene_state=2 effect_wait=0 script=STITLE
++4 move 320 152
++10 click left 320 152
+wait scene_state=5 effect_wait=0
++10 move 590 28
++20 click left 590 28
 wait scene_state=2 effect_wait=0 script=STITLE
 +4 move 320 92
 +10 click left 320 92
