@@ -203,6 +203,9 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
                                       ? std::pair<int, int>{check.errors, check.warnings}
                                       : printFindings(check, args.allow_unknown);
   if ((errors > 0 && !args.allow_errors) || (args.strict && errors + warnings > 0)) {
+    // The compiler's own form shows only its diagnostics: what stops the
+    // build is said in full.
+    if (args.report_format) printFindings(check, args.allow_unknown);
     std::fprintf(stderr, "velmc: %zu scripts checked: %d errors, %d warnings; nothing written%s\n",
                  session.list.names.size(), errors, warnings,
                  errors > 0 && !args.allow_errors ? " (--allow-errors writes anyway)" : "");
