@@ -556,6 +556,7 @@ std::vector<StarterFile> starterTexts(const StarterLayout& l, const std::string&
                        "\"$VELMC\" check --game \"$GAME\" \"$HERE/scripts\"\n"
                        "echo \"build.sh: $GAME is ready\"\n",
                    true});
+  files.push_back({".gitignore", "# Made by build.sh from the sources.\n/game/\n/scripts/*.CMP\n"});
   files.push_back({"README.txt",
                    "A new VELM game.\n\n"
                    "  sh build.sh      builds game/ from game.toml, scripts/ and pictures/\n"
@@ -565,7 +566,8 @@ std::vector<StarterFile> starterTexts(const StarterLayout& l, const std::string&
                    "              _VIEW.S (gallery), rule lists, _DEF.S; sources are UTF-8\n"
                    "pictures/     PNG pictures; sys_* are the engine's own screens, gal_* the\n"
                    "              gallery's\n\n"
-                   "Comments marked CHANGE show where to make the game your own. Messages of\n"
+                   "Comments marked CHANGE show where to make the game your own. The compiled\n"
+                   "scripts (*.CMP) are written next to their sources. Messages of\n"
                    "the build are FILE:LINE:COLUMN: error|warning: text. At run time the\n"
                    "player writes its reports to game/ERR_LOG.TXT (code page 932) and\n"
                    "game/ERR_LOG.utf8.txt (readable here).\n"});
