@@ -235,8 +235,8 @@ std::string usageOf(std::string_view keyword) {
   return {};
 }
 
-// Lines before the first '{' that is still open at the end of the file:
-// the 0-based line and byte offset of every '{' never closed, in order.
+// The 0-based line and byte offset of every '{' of a story script that is
+// never closed, in order (lines from a rule section header on are data).
 std::vector<std::pair<int, std::size_t>> unclosedBraces(const std::vector<std::string>& lines) {
   std::vector<std::pair<int, std::size_t>> open;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -1297,8 +1297,9 @@ struct Checker {
       facts[i].strings = r.script.strings;
       facts[i].compiled = std::move(r.script);
       // A '{' never closed is reported where it opens, not at the end.
-      const auto unclosed =
-          facts[i].rule ? decltype(unclosedBraces({})){} : unclosedBraces(facts[i].lines);
+      const std::vector<std::pair<int, std::size_t>> unclosed =
+          facts[i].rule ? std::vector<std::pair<int, std::size_t>>{}
+                        : unclosedBraces(facts[i].lines);
       for (const CompileDiagnostic& d : r.diagnostics) {
         if (startsWith(d.text, "Syntax: ")) continue;  // reported with a suggestion below
         if (!unclosed.empty() && startsWith(d.text, kTranslations[3].prefix) &&
