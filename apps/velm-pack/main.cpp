@@ -19,7 +19,9 @@ void usage(std::FILE* out) {
       "  music ...               encode and inspect ZUVO music (velm-pack music --help)\n"
       "  save dump FILE [--json] print a save file (persistent data or slot)\n"
       "  save preview SLOT OUT   write a slot's preview picture as PNG\n"
-      "  archive commands        velm-pack help archive\n",
+      "  archive commands        velm-pack help archive\n"
+      "\n"
+      "Every command accepts --help.\n",
       out);
 }
 
@@ -36,6 +38,12 @@ int main(int argc, char** argv) {
   }
   std::string cmd = argv[1];
   velm::Args args(argv + 2, argv + argc);
+  // "--help" anywhere after a command asks for that command's usage.
+  bool help = false;
+  for (const std::string& a : args) help = help || a == "--help" || a == "-h";
+  if (help && (cmd == "config" || cmd == "music" || cmd == "save" || cmd == "new")) {
+    args = {"--help"};
+  }
   if (cmd == "config") return velm::configCommand(args);
   if (cmd == "new") return velm::newGameCommand(args);
   if (cmd == "music") return velm::musicCommand(args);

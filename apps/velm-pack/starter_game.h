@@ -41,6 +41,41 @@ struct StarterLayout {
   // x of quick buttons 1 ... 6 (skip, hide, backlog, auto, save, load).
   std::array<int, kStarterButtons> button_x{};
   int choice_w = 0, choice_h = 0, choice_text_offset = 0;
+  // Confirmation panel "sys_panel" and its buttons.
+  int panel_w = 0, panel_h = 0, panel_button_w = 0, panel_button_h = 0;
+
+  // The save and load screen: ten slots in two columns, page buttons along
+  // the bottom, the preview of the slot under the pointer at the bottom
+  // right, the command buttons along the top.
+  struct Rect {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+  int slot_w = 0, slot_h = 0, slot_x = 0, slot_y = 0, slot_dx = 0, slot_dy = 0;
+  int label_x = 0, label_y = 0;
+  int page_w = 0, page_h = 0, page_x = 0, page_y = 0, page_dx = 0;
+  int thumb_w = 0, thumb_h = 0, thumb_x = 0, thumb_y = 0;
+  Rect save_close, save_delete, save_copy, save_move, save_prev, save_next;
+
+  // The backlog list: the text area, the scroll bar with its arrows and
+  // thumb, the voice-replay buttons.
+  int log_text_x = 0, log_text_y = 0, log_text_w = 0, log_text_h = 0, log_row_h = 0;
+  int log_voice_x = 0, log_voice_size = 0;
+  int log_bar_x = 0, log_bar_y = 0, log_bar_w = 0, log_bar_h = 0;
+  int log_arrow = 0;  // side of the square arrows
+  int log_thumb_w = 0, log_thumb_h = 0, log_track_top = 0, log_track_bottom = 0;
+
+  // The configuration screen: numbered controls with a label each.
+  struct Control {
+    int number = 0;
+    Rect rect;
+    const char* label = "";  // drawn in capitals in the screen's picture
+  };
+  std::vector<Control> controls;
+  int knob_w = 0, knob_h = 0;
+
+  // The gallery: one page of picture entries.
+  int gallery_thumb_w = 0, gallery_thumb_h = 0, gallery_x = 0, gallery_y = 0;
+  Rect gallery_exit;
 };
 
 StarterLayout starterLayout(StarterSize size);

@@ -39,23 +39,26 @@ void usage(std::FILE* out) {
       "usage: velmc COMMAND [OPTIONS] ARGS...\n"
       "\n"
       "Commands:\n"
-      "  check [--game DIR] [--encoding utf-8] [SRC_DIR]\n"
+      "  check [--game DIR] [--encoding E] [SRC_DIR]\n"
       "      Check every script source of SRC_DIR (default: the game folder)\n"
-      "      without writing anything: unknown commands, missing scripts and\n"
-      "      labels, undefined #names, malformed expressions, _DEF lines without a\n"
-      "      tab, bytes that are not code page 932. With --game, also the\n"
-      "      pictures, sprite and background groups, voices, effects and music\n"
-      "      the scripts name (against the game's archives), pages of text that\n"
-      "      do not fit the message window, and the system pictures the\n"
-      "      configuration needs with their sizes. Prints FILE:LINE: level:\n"
-      "      message and a summary.\n"
-      "  compile [--all] [--strict] [--report-format] [--config FILE] DIR\n"
-      "      Compile every changed script source NAME.S in DIR (all of them with\n"
-      "      --all) into NAME.CMP next to the source.\n"
+      "      without writing anything: unknown commands, the number and kind of\n"
+      "      each command's parameters, missing scripts and labels (with the\n"
+      "      nearest name), undefined #names, malformed expressions, blocks never\n"
+      "      closed, choices without lines of their own, the gallery definition\n"
+      "      _VIEW, _DEF lines without a tab, characters that cannot be read.\n"
+      "      With --game, also the pictures, sprite and background groups,\n"
+      "      voices, effects, music and movies the scripts name (against the\n"
+      "      game's archives), pages of text that do not fit the message window,\n"
+      "      choice texts wider than their plate, and the system pictures the\n"
+      "      configuration needs with their sizes.\n"
+      "  compile [--all] [--strict] [--allow-errors] [--config FILE] DIR\n"
+      "      Check, then compile every changed script source NAME.S in DIR (all\n"
+      "      of them with --all) into NAME.CMP next to the source.\n"
       "  pack DIR OUT.vlm\n"
       "      Pack the compiled scripts of DIR, sorted by name, into a script archive.\n"
-      "  build [--all] [--strict] [--report-format] [--config FILE] DIR OUT.vlm\n"
-      "      Compile the changed scripts, then pack.\n"
+      "  build [--all] [--strict] [--allow-errors] [--config FILE] DIR OUT.vlm\n"
+      "      Check, compile the changed scripts, then pack. Any error stops it\n"
+      "      with status 1 before anything is written (the old archive stays).\n"
       "  dump FILE.CMP\n"
       "  dump ARCHIVE.vlm [NAME]\n"
       "      List a compiled script: header, records, labels and strings; an\n"
@@ -67,21 +70,27 @@ void usage(std::FILE* out) {
       "      Render every background (default) or sprite rule group of the game\n"
       "      to a BMP file named by its group header, to check the composites.\n"
       "\n"
+      "Messages are FILE:LINE:COLUMN: error|warning: message, followed by the\n"
+      "source line; lines and columns count from 1.\n"
+      "\n"
       "Options:\n"
       "  --all            compile every script, not only the changed ones\n"
-      "  --strict         exit with status 1 when any diagnostic was reported\n"
-      "  --report-format  print diagnostics as NAME(LINE):(COMPILE) TEXT with\n"
-      "                   0-based line numbers instead of FILE:LINE: TEXT\n"
-      "  --encoding utf-8 read every source as UTF-8 (a source starting with a\n"
-      "                   UTF-8 byte-order mark is always read as UTF-8)\n"
-      "  --allow-unknown  compile unknown commands as no-operation records instead\n"
-      "                   of failing\n"
+      "  --strict         warnings stop compile and build too\n"
+      "  --allow-errors   compile and pack even when errors were found (what\n"
+      "                   the compiler cannot read becomes no-operation records)\n"
+      "  --report-format  print the compiler's own diagnostics as\n"
+      "                   NAME(LINE):(COMPILE) TEXT with 0-based line numbers\n"
+      "  --encoding E     utf-8 or cp932: read every source so. By default a\n"
+      "                   source that is valid UTF-8 (with or without a byte-order\n"
+      "                   mark) is UTF-8, any other is code page 932\n"
+      "  --allow-unknown  unknown commands are warnings and compile as\n"
+      "                   no-operation records\n"
       "  --config FILE    engine configuration file whose byte 524 turns off the\n"
       "                   wait after text lines (default: DIR/_CONFIG.VLM if present)\n"
       "\n"
-      "Exit status: 0 success; 1 diagnostics under --strict, an unknown command,\n"
-      "a character that code page 932 cannot hold, or an error found by check;\n"
-      "2 a file could not be read or written, or bad usage.\n",
+      "Exit status: 0 success; 1 an error was found (by check, compile or build),\n"
+      "or a warning under --strict; 2 a file could not be read or written, or\n"
+      "bad usage.\n",
       out);
 }
 
@@ -90,7 +99,8 @@ struct CompileArgs {
   bool strict = false;
   bool report_format = false;
   bool allow_unknown = false;
-  SourceEncoding encoding = SourceEncoding::kCp932;
+  bool allow_errors = false;
+  SourceEncoding encoding = SourceEncoding::kAuto;
   std::string game;
   std::string config;
   std::vector<std::string> positional;
@@ -107,6 +117,8 @@ bool parseArgs(const std::vector<std::string>& args, CompileArgs& out, std::stri
       out.report_format = true;
     } else if (a == "--allow-unknown") {
       out.allow_unknown = true;
+    } else if (a == "--allow-errors") {
+      out.allow_errors = true;
     } else if (a == "--encoding") {
       if (i + 1 >= args.size() ||
           (args[i + 1] != "utf-8" && args[i + 1] != "UTF-8" && args[i + 1] != "cp932")) {
@@ -153,9 +165,25 @@ bool readNoPageWait(const std::string& dir, const CompileArgs& args, bool& no_pa
   return false;
 }
 
-// Compiles the scripts of DIR; returns the exit status.
-// `refused` is set when the scripts must not be packed: an unknown command
-// without --allow-unknown, or a character lost in conversion.
+// Prints the findings of a check; with --allow-unknown an unknown command
+// is a warning. Returns the number of errors and warnings.
+std::pair<int, int> printFindings(CheckReport& report, bool allow_unknown) {
+  int errors = 0;
+  int warnings = 0;
+  for (CheckFinding& f : report.findings) {
+    if (allow_unknown && f.message.rfind("unknown command ", 0) == 0) {
+      f.level = FindingLevel::kWarning;
+    }
+    (f.level == FindingLevel::kError ? errors : warnings) += 1;
+    std::printf("%s\n", formatFinding(f).c_str());
+  }
+  return {errors, warnings};
+}
+
+// Checks, then compiles the scripts of DIR; returns the exit status.
+// `refused` is set when the scripts must not be packed: an error found
+// without --allow-errors, a warning under --strict, or a character that
+// cannot be read.
 int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = nullptr) {
   std::string error;
   std::optional<ScriptList> list = scanScriptFolder(dir, error);
@@ -168,10 +196,26 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
   session.encoding = args.encoding;
   if (readNoPageWait(dir, args, session.options.no_page_wait)) return kExitFileError;
 
+  // Everything is checked first, so that nothing is written from sources
+  // with errors.
+  CheckReport check = checkScripts(session.list, args.encoding);
+  const auto [errors, warnings] = args.report_format
+                                      ? std::pair<int, int>{check.errors, check.warnings}
+                                      : printFindings(check, args.allow_unknown);
+  if ((errors > 0 && !args.allow_errors) || (args.strict && errors + warnings > 0)) {
+    // The compiler's own form shows only its diagnostics: what stops the
+    // build is said in full.
+    if (args.report_format) printFindings(check, args.allow_unknown);
+    std::fprintf(stderr, "velmc: %zu scripts checked: %d errors, %d warnings; nothing written%s\n",
+                 session.list.names.size(), errors, warnings,
+                 errors > 0 && !args.allow_errors ? " (--allow-errors writes anyway)" : "");
+    if (refused) *refused = true;
+    return kExitDiagnostics;
+  }
+
   ScriptReports reports;
   reports.enabled = true;  // the tool always prints its diagnostics
-  bool any_diagnostic = false;
-  bool must_fail = false;  // unknown commands, characters lost in conversion
+  bool must_fail = false;  // characters that cannot be read
   bool file_error = false;
   int compiled = 0;
   int rejected = 0;
@@ -181,28 +225,12 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
   for (std::size_t i = 0; i < session.list.names.size(); ++i) {
     const std::string& name = session.list.names[i];
     FileCompilation& fc = results[i];
-    for (const SourceIssue& issue : fc.source_issues) {
-      must_fail = true;
-      std::printf("%s:%d: error: %s\n", session.list.paths[i].c_str(), issue.line + 1,
-                  issue.message.c_str());
-    }
-    for (const CompileDiagnostic& d : fc.diagnostics) {
-      any_diagnostic = true;
-      std::string text;
-      const bool unknown = d.text.rfind("Syntax: ", 0) == 0;
-      if (unknown && !args.allow_unknown) must_fail = true;
-      if (unknown && !args.report_format) {
-        text = session.list.paths[i] + ":" + std::to_string(d.line + 1) + ": " +
-               (args.allow_unknown ? "warning: " : "error: ") +
-               unknownCommandMessage(d.text.substr(8));
-      } else if (args.report_format) {
+    if (!fc.source_issues.empty()) must_fail = true;  // printed by the check
+    if (args.report_format) {
+      for (const CompileDiagnostic& d : fc.diagnostics) {
         reportScript(reports, 2, name, d.line, d.text);
-        text = cp932ToUtf8Lossy(reports.lines.back().text);
-      } else {
-        text = session.list.paths[i] + ":" + std::to_string(d.line + 1) + ": " +
-               cp932ToUtf8Lossy(d.text);
+        std::printf("%s\n", cp932ToUtf8Lossy(reports.lines.back().text).c_str());
       }
-      std::printf("%s\n", text.c_str());
     }
     switch (fc.status) {
       case CompileStatus::kWritten:
@@ -212,7 +240,6 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
         break;
       case CompileStatus::kRejected:
         ++rejected;
-        any_diagnostic = true;
         std::printf("%s: not written: the script cannot be loaded as compiled\n",
                     session.list.paths[i].c_str());
         break;
@@ -225,13 +252,12 @@ int runCompile(const std::string& dir, const CompileArgs& args, bool* refused = 
   if (session.definitions_missing) {
     std::fprintf(stderr, "velmc: note: no _DEF.S in %s, so no global definitions\n", dir.c_str());
   }
-  std::fprintf(stderr, "velmc: %zu scripts, %d compiled, %d rejected\n", session.list.names.size(),
-               compiled, rejected);
+  std::fprintf(stderr, "velmc: %zu scripts, %d compiled, %d rejected; %d errors, %d warnings\n",
+               session.list.names.size(), compiled, rejected, errors, warnings);
   if (file_error) return kExitFileError;
   if (rejected > 0) return kExitFileError;
   if (refused) *refused = must_fail;
   if (must_fail) return kExitDiagnostics;
-  if (args.strict && any_diagnostic) return kExitDiagnostics;
   return kExitOk;
 }
 
@@ -419,13 +445,13 @@ int run(int argc, char** argv) {
       if (status == kExitFileError) return status;
       if (refused) {
         std::fprintf(stderr, "velmc: not packed: fix the errors above\n");
-        return status;
+        return status == kExitOk ? kExitDiagnostics : status;
       }
       int packed = runPack(args.positional[0], args.positional[1]);
       return packed != kExitOk ? packed : status;
     }
     if (args.all || args.strict || args.report_format || !args.config.empty() ||
-        args.allow_unknown || args.encoding != SourceEncoding::kCp932) {
+        args.allow_unknown || args.allow_errors || args.encoding != SourceEncoding::kAuto) {
       std::fprintf(stderr, "velmc: pack takes no options\n");
       return kExitFileError;
     }

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/system_texts.h"
 #include "graphics/compose.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "script/compiler/disassembler.h"
 #include "script/interpreter/system_variables.h"
@@ -261,11 +262,20 @@ bool writeErrorLog(Engine& e) {
   if (!e.debug.enabled || lines.empty()) return false;
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
+  // The log keeps its code page 932 and CR LF; a UTF-8 copy with plain
+  // line ends sits next to it, for reading in a terminal or an editor.
+  std::string utf8;
+  for (const std::string& l : lines) utf8 += cp932ToUtf8Lossy(l) + "\n";
   const std::string name = "ERR_LOG.TXT";
+  const std::string utf8_name = "ERR_LOG.utf8.txt";
   std::string game_dir = e.game_dir.empty() ? "." : e.game_dir;
-  if (!writeFileAtomic(joinPath(game_dir, name), text.data(), text.size())) return false;
+  if (!writeFileAtomic(joinPath(game_dir, name), text.data(), text.size())) {
+    writeFileAtomic(joinPath(game_dir, utf8_name), utf8.data(), utf8.size());
+    return false;
+  }
   if (!e.save_dir.empty() &&
       !writeFileAtomic(joinPath(e.save_dir, name), text.data(), text.size())) {
+    writeFileAtomic(joinPath(e.save_dir, utf8_name), utf8.data(), utf8.size());
     return false;
   }
   std::fprintf(stderr, "velm: cannot write %s\n", name.c_str());

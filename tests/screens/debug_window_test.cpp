@@ -194,6 +194,11 @@ TEST(DebugWindowOnGame, ErrorLogGoesToTheGameFolderOrTheSaveFolder) {
     ASSERT_TRUE(bytes);
     const std::string text(bytes->begin(), bytes->end());
     EXPECT_EQ(text.substr(0, report.size() + 2), report + "\r\n");
+    // The readable copy: the same lines in UTF-8 with plain line ends.
+    auto utf8 = readFile(joinPath(expect_dir, "ERR_LOG.utf8.txt"));
+    ASSERT_TRUE(utf8);
+    const std::string utf8_text(utf8->begin(), utf8->end());
+    EXPECT_EQ(utf8_text.substr(0, utf8_text.find('\n') + 1), cp932ToUtf8Lossy(report) + "\n");
   }
 }
 

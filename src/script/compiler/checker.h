@@ -18,9 +18,11 @@ enum class FindingLevel { kError, kWarning };
 
 struct CheckFinding {
   std::string file;  // the source path
-  int line = 0;      // 1-based
+  int line = 0;      // 1-based; 0 for the whole file or game
+  int column = 0;    // 1-based character of the line; 0 without a line
   FindingLevel level = FindingLevel::kError;
   std::string message;  // UTF-8
+  std::string source;   // the source line, UTF-8, quoted under the message
 };
 
 struct CheckReport {
@@ -37,8 +39,16 @@ struct CheckReport {
 CheckReport checkScripts(const ScriptList& list, SourceEncoding encoding,
                          const std::string& game_dir = {});
 
-// "FILE:LINE: error: message" ("FILE: warning: message" without a line).
+// "FILE:LINE:COL: error: message" and, on the next line, the source line
+// quoted ("FILE: warning: message" without a line).
 std::string formatFinding(const CheckFinding& finding);
+
+// The compiler's own diagnostic (code page 932) in English.
+std::string translateDiagnostic(const std::string& text);
+
+// The candidate nearest to a misspelt name by edit distance (letter case
+// ignored), or empty when none is close.
+std::string suggestName(std::string_view word, const std::vector<std::string>& candidates);
 
 // The keyword (without its trailing blank) nearest to a misspelt command
 // word by edit distance, or empty when none is close.

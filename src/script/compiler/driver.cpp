@@ -24,7 +24,12 @@ std::optional<std::vector<std::string>> readScriptSource(const std::string& path
   DecodedSource decoded = decodeSource(
       std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), encoding);
   issues.insert(issues.end(), decoded.issues.begin(), decoded.issues.end());
-  return splitSourceLines(decoded.bytes);
+  std::vector<std::string> lines = splitSourceLines(decoded.bytes);
+  if (!decoded.converted) {
+    std::vector<SourceIssue> invalid = findInvalidCp932(lines);
+    issues.insert(issues.end(), invalid.begin(), invalid.end());
+  }
+  return lines;
 }
 
 std::optional<ScriptList> scanScriptFolder(const std::string& dir, std::string& error) {

@@ -40,8 +40,9 @@ inline constexpr std::uint64_t kMaxSourceFileSize = 64ull << 20;
 struct CompilerSession {
   ScriptList list;
   CompileOptions options;
-  // Sources are code page 932 unless marked as UTF-8, or all UTF-8.
-  SourceEncoding encoding = SourceEncoding::kCp932;
+  // Sources are UTF-8 when they read as UTF-8, else code page 932, unless
+  // the author forces one.
+  SourceEncoding encoding = SourceEncoding::kAuto;
   bool definitions_loaded = false;
   bool definitions_missing = false;  // no "_DEF" in the list: no global definitions
   Definitions globals;
@@ -52,11 +53,12 @@ struct ScriptCompilation {
   bool failed = false;  // name not in the list, or a source that cannot be read
   std::string error;
   CompileResult result;
-  std::vector<SourceIssue> source_issues;  // from converting a UTF-8 source
+  std::vector<SourceIssue> source_issues;  // characters lost in reading the source
 };
 
-// Reads a source file as the session's encoding says, split into lines.
-// nullopt when the file cannot be read.
+// Reads a source file as the session's encoding says, split into lines;
+// characters that cannot be read (or written in code page 932) are
+// reported in `issues`. nullopt when the file cannot be read.
 std::optional<std::vector<std::string>> readScriptSource(const std::string& path,
                                                          SourceEncoding encoding,
                                                          std::vector<SourceIssue>& issues);
@@ -77,7 +79,7 @@ struct FileCompilation {
   CompileStatus status = CompileStatus::kFailed;
   std::string error;
   std::vector<CompileDiagnostic> diagnostics;
-  std::vector<SourceIssue> source_issues;  // from converting a UTF-8 source
+  std::vector<SourceIssue> source_issues;  // characters lost in reading the source
 };
 
 // Mode 0 writes the working state of the last compilation without

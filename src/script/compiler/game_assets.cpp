@@ -1,9 +1,12 @@
 #include "script/compiler/game_assets.h"
 
 #include <cstdio>
+#include <filesystem>
 
+#include "archive/archive_format.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "script/compiler/compiler.h"
 
 namespace velm {
 
@@ -21,7 +24,42 @@ bool platformFileFound(const GameAssets& game, const std::array<std::string, 3>&
   return false;
 }
 
+// Names of the ".ogg" files in the folders of the prefixes ("vl_cv\\"),
+// and in the resource archives of the same names.
+std::vector<std::string> platformNames(const GameAssets& game,
+                                       const std::array<std::string, 3>& prefixes) {
+  std::vector<std::string> names;
+  auto add = [&names](std::string file) {
+    if (file.size() > 4 && upperCp932(file.substr(file.size() - 4)) == ".OGG") {
+      names.push_back(file.substr(0, file.size() - 4));
+    }
+  };
+  for (const std::string& prefix : prefixes) {
+    if (prefix.size() < 2) continue;
+    const std::string folder = prefix.substr(0, prefix.size() - 1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(hostPath(game.catalogue, folder), ec), end;
+         !ec && it != end; it.increment(ec)) {
+      add(it->path().filename().string());
+    }
+    std::vector<std::string> reports;
+    if (std::optional<ArchiveDirectory> dir = readArchiveDirectory(
+            ArchiveKind::kResource, hostPath(game.catalogue, folder + ".vlm"), reports)) {
+      for (const ArchiveEntry& e : dir->entries) add(e.name);
+    }
+  }
+  return names;
+}
+
 }  // namespace
+
+std::vector<std::string> voiceNames(const GameAssets& game) {
+  return platformNames(game, game.catalogue.voice_prefixes);
+}
+
+std::vector<std::string> effectNames(const GameAssets& game) {
+  return platformNames(game, game.catalogue.effect_prefixes);
+}
 
 GameAssets openGameAssets(const std::string& game_dir) {
   GameAssets game;

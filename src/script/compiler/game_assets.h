@@ -36,6 +36,11 @@ std::optional<std::pair<int, int>> pictureSize(const GameAssets& game, std::stri
 bool voiceFound(const GameAssets& game, std::string_view name);
 bool effectFound(const GameAssets& game, std::string_view name);
 
+// The names (without ".ogg") of the voices or effects in their folders and
+// archives, for suggestions.
+std::vector<std::string> voiceNames(const GameAssets& game);
+std::vector<std::string> effectNames(const GameAssets& game);
+
 // Whether music track n can be played: entry "M%02d" of vl_bgm.vlm, or
 // without that archive the Ogg file "BGM%02d.OGG" in vl_bgm/ or the game
 // folder.

@@ -46,10 +46,33 @@ std::string codePoint(std::string_view ch) {
 
 }  // namespace
 
+bool looksLikeUtf8(std::string_view bytes) {
+  bool beyond_ascii = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = utf8Length(bytes, i);
+    if (n < 2) return false;
+    // Overlong forms and surrogates are not UTF-8 either.
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    if (b0 < 0xC2 || (b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0) ||
+        (b0 == 0xF0 && b1 < 0x90) || b0 > 0xF4 || (b0 == 0xF4 && b1 >= 0x90)) {
+      return false;
+    }
+    beyond_ascii = true;
+    i += n;
+  }
+  return beyond_ascii;
+}
+
 DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding) {
   DecodedSource out;
   const bool marked = file_bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
-  if (!marked && encoding == SourceEncoding::kCp932) {
+  if (!marked && (encoding == SourceEncoding::kCp932 ||
+                  (encoding == SourceEncoding::kAuto && !looksLikeUtf8(file_bytes)))) {
     out.bytes = std::string(file_bytes);
     return out;
   }
@@ -74,8 +97,8 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
     }
     const std::size_t n = utf8Length(file_bytes, i);
     if (n == 0) {
-      out.issues.push_back({line, "byte " + hexByte(static_cast<unsigned char>(c)) +
-                                      " at character " + std::to_string(column) + " is not UTF-8"});
+      out.issues.push_back(
+          {line, column, "byte " + hexByte(static_cast<unsigned char>(c)) + " is not UTF-8"});
       out.bytes.push_back('?');
       ++i;
       ++column;
@@ -108,9 +131,9 @@ DecodedSource decodeSource(std::string_view file_bytes, SourceEncoding encoding)
                converted && !converted->empty()) {
       out.bytes += *converted;
     } else {
-      out.issues.push_back({line, "character '" + std::string(ch) + "' (" + codePoint(ch) +
-                                      ") at character " + std::to_string(column) +
-                                      " cannot be written in code page 932"});
+      out.issues.push_back({line, column,
+                            "character '" + std::string(ch) + "' (" + codePoint(ch) +
+                                ") cannot be written in code page 932"});
       out.bytes.push_back('?');
     }
     i += n;
@@ -158,11 +181,9 @@ std::vector<SourceIssue> findInvalidCp932(const std::vector<std::string>& lines)
         bad = hexByte(b);
       }
       if (!bad.empty()) {
-        issues.push_back({static_cast<int>(l), "bytes " + bad + " at character " +
-                                                   std::to_string(column) +
-                                                   " are not valid code page 932 (is the file "
-                                                   "UTF-8? add a byte-order mark or use "
-                                                   "--encoding utf-8)"});
+        issues.push_back(
+            {static_cast<int>(l), column,
+             "bytes " + bad + " are neither UTF-8 nor code page 932 (save the file as UTF-8)"});
         break;  // one report a line is enough to find it
       }
       i += step;
