@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/cp932.h"
+#include "platform/kana_marks.h"
 
 namespace velm {
 
@@ -102,6 +103,13 @@ std::optional<FontFile> resolveFont(std::string_view cp932_name, bool bold) {
   if (!pattern) return std::nullopt;
   if (!family.empty()) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // A font whose name is stored with combining voiced marks is listed
+    // (and so chosen) with composed kana: its own spelling comes next.
+    const std::string decomposed = decomposeKanaMarks(family);
+    if (decomposed != family) {
+      FcPatternAddString(pattern, FC_FAMILY,
+                         reinterpret_cast<const FcChar8*>(decomposed.c_str()));
+    }
   }
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -152,7 +160,10 @@ std::vector<std::string> installedFonts() {
     FcChar8* family = nullptr;
     for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch;
          ++k) {
-      std::optional<std::string> cp932 = utf8ToCp932(reinterpret_cast<const char*>(family));
+      // Names spelt with combining voiced marks are shown with their kana
+      // composed; resolveFont finds the font by either spelling.
+      std::optional<std::string> cp932 =
+          utf8ToCp932(composeKanaMarks(reinterpret_cast<const char*>(family)));
       if (!cp932 || cp932->empty() || (*cp932)[0] == '@') continue;
       if (!containsDoubleByte(*cp932)) continue;
       names.push_back(*cp932);
