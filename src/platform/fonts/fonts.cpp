@@ -199,6 +199,29 @@ std::optional<GlyphRasteriser> openRasteriser(const FontFile& font, int pixel_si
 
 namespace {
 
+// The extra stroke of a synthesised bold, in 26.6 pixels.
+FT_Pos boldStrength(const RasteriserState& s) {
+  return std::max<FT_Pos>(64, FT_MulFix(s.face->units_per_EM, s.face->size->metrics.y_scale) / 24);
+}
+
+}  // namespace
+
+FaceMetrics faceMetrics(const GlyphRasteriser& r) {
+  FaceMetrics m;
+  if (!r.state || !r.state->face) return m;
+  const RasteriserState& s = *r.state;
+  const FT_Size_Metrics& sm = s.face->size->metrics;
+  m.ascent = s.ascent;
+  m.descent = static_cast<int>((-sm.descender + 63) >> 6);
+  m.em = s.pixel_size;
+  // Emboldening widens and heightens an outline by the strength, and its
+  // rendering may round up by one more pixel.
+  if (s.synthetic_bold) m.bold_extra = static_cast<int>((boldStrength(s) + 63) >> 6) + 1;
+  return m;
+}
+
+namespace {
+
 // The Unicode code point of one CP932 character, or 0 when it has none.
 std::uint32_t codePoint(RasteriserState& s, unsigned code) {
   char in[2];
@@ -231,9 +254,7 @@ bool rasteriseGlyph(GlyphRasteriser& r, unsigned code, GlyphBitmap& out) {
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
   if (s.synthetic_bold) {
     // About one pixel of extra stroke at text sizes, like a synthesised bold.
-    const FT_Pos strength =
-        std::max<FT_Pos>(64, FT_MulFix(s.face->units_per_EM, s.face->size->metrics.y_scale) / 24);
-    FT_Outline_Embolden(&slot->outline, strength);
+    FT_Outline_Embolden(&slot->outline, boldStrength(s));
   }
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return true;
   const FT_Bitmap& bm = slot->bitmap;
@@ -242,7 +263,10 @@ bool rasteriseGlyph(GlyphRasteriser& r, unsigned code, GlyphBitmap& out) {
   out.width = static_cast<int>(bm.width);
   out.height = static_cast<int>(bm.rows);
   out.pitch = (out.width + 3) & ~3;
-  out.origin_x = slot->bitmap_left;
+  // A glyph reaching left of the pen (an emboldened stroke, a descender's
+  // hook) starts at the pen instead: the atlas drops columns left of its
+  // cell, and one pixel to the right keeps the glyph whole.
+  out.origin_x = std::max(0, slot->bitmap_left);
   out.origin_y = slot->bitmap_top;
   out.ascent = s.ascent;
   out.grey.assign(static_cast<std::size_t>(out.pitch) * static_cast<std::size_t>(out.height), 0);
