@@ -17,10 +17,12 @@ GOTHIC=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 
 # screen OUT LIT: draws the screen with its controls plain (LIT 0) or lit (1).
 screen() {
+  # The sound switches read what they are: the plain picture shows them
+  # off, the lit one (drawn over a switch that is on) shows them on.
   if [ "$2" = 1 ]; then
-    cfill='#c0a030f0'; ctext='#202020'; bar='#fff070'; arrow='#fff070'
+    cfill='#c0a030f0'; ctext='#202020'; bar='#fff070'; arrow='#fff070'; onoff='ON'
   else
-    cfill='#304070e0'; ctext='#d0d8ff'; bar='#5870c0'; arrow='#8090d0'
+    cfill='#304070e0'; ctext='#d0d8ff'; bar='#5870c0'; arrow='#8090d0'; onoff='OFF'
   fi
   set -- "$1"
   args=""
@@ -73,16 +75,16 @@ screen() {
   sld 430 50
   label 330 84 '音楽'
   sld 430 84
-  ctl 584 84 630 108 'ON'
+  ctl 584 84 630 108 "$onoff"
   label 330 118 '声'
   sld 430 118
-  ctl 584 118 630 142 'ON'
+  ctl 584 118 630 142 "$onoff"
   label 330 152 '効果音'
   sld 430 152
-  ctl 584 152 630 176 'ON'
+  ctl 584 152 630 176 "$onoff"
   label 330 186 '環境音'
   sld 430 186
-  ctl 584 186 630 210 'ON'
+  ctl 584 186 630 210 "$onoff"
   label 330 220 '声の確認'
   ctl 430 220 510 244 'テスト'
   label 330 254 'キャラの声'

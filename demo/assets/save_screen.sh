@@ -39,16 +39,26 @@ screen() {
       while [ "$k" -lt 10 ]; do
         x=$((12 + 40 * k))
         n=$((k + 1))
+        # Pages 9 and 10 hold the quick-save and auto-save rings.
+        case $n in
+          9) name='Ｑ'; w=14 ;;
+          10) name='自動'; w=28 ;;
+          *) name=$n; w=$((${#n} * 8)) ;;
+        esac
         echo "fill '$bg' stroke '#a8b8ff' stroke-width 1 roundrectangle $x,420 $((x + 35)),447 6,6"
-        echo "stroke none fill '$fg' text $((x + 18 - ${#n} * 4)),439 '$n'"
+        echo "stroke none fill '$fg' text $((x + 18 - w / 2)),439 '$name'"
         k=$n
       done
+      echo "font-size 12 stroke none fill '#a8b8ff' text 12,468 'Ｑ＝クイックセーブ　自動＝オートセーブ（ロードのみ）'"
+      echo "font-size 14"
       # Faint outlines where the ten slots lie.
       p=0
       while [ "$p" -lt 10 ]; do
         x=$((12 + 308 * (p % 2)))
         y=$((50 + 72 * (p / 2)))
         echo "fill '#10183860' stroke '#a8b8ff50' stroke-width 1 roundrectangle $((x + 1)),$((y + 1)) $((x + 298)),$((y + 68)) 10,10"
+        # An empty slot says so; a saved card covers it.
+        echo "stroke none fill '#a8b8ff80' text $((x + 136)),$((y + 41)) '空き'"
         p=$((p + 1))
       done
       echo "font-size 24 stroke none fill '#ffffff' text 16,36 '$title'"

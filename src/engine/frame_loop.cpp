@@ -9,6 +9,7 @@
 #include "screens/save_data.h"
 #include "screens/movies.h"
 #include "screens/save_screen.h"
+#include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
@@ -49,6 +50,12 @@ void runScriptSlices(Engine& e) {
   }
 }
 
+// The last step of every frame: the notice's fade, then the picture.
+void finishFrame(Engine& e) {
+  noticeFrame(e);
+  composeFrame(e);
+}
+
 }  // namespace
 
 void frameStep(Engine& e) {
@@ -62,7 +69,7 @@ void frameStep(Engine& e) {
     return;
   }
   if (frameInput(e)) {
-    composeFrame(e);
+    finishFrame(e);
     return;
   }
   soundFrame(e);
@@ -70,13 +77,13 @@ void frameStep(Engine& e) {
   if (s.wait_ms != 0) {
     s.wait_ms -= 16 + 16 * s.skip_frames;
     if (s.wait_ms < 0) s.wait_ms = 0;
-    composeFrame(e);
+    finishFrame(e);
     return;
   }
   if (s.effect_wait != 0 || s.dialog_open != 0) {
     const ScreenOps* panel = panelScreen(e);
     if (s.effect_wait == 0 && panel != nullptr && panel->frame != nullptr) panel->frame(e);
-    composeFrame(e);
+    finishFrame(e);
     return;
   }
   if (s.overlay_mode == kOverlayNone && s.prev_overlay_mode != kOverlayNone) {
@@ -85,7 +92,7 @@ void frameStep(Engine& e) {
   s.prev_overlay_mode = s.overlay_mode;
   if (const ScreenOps* screen = overlayScreen(e); screen != nullptr && screen->holds_story) {
     if (screen->frame != nullptr) screen->frame(e);
-    composeFrame(e);
+    finishFrame(e);
     return;
   }
   if (s.scene_state == kSceneStory) {
@@ -109,7 +116,7 @@ void frameStep(Engine& e) {
     }
     textFrame(e);
   }
-  composeFrame(e);
+  finishFrame(e);
 }
 
 bool framePass(Engine& e) {

@@ -207,7 +207,10 @@ void clickSlot(Engine& e, int position) {
   switch (s.action) {
     case kSaveActionNone:
       if (s.mode == 1) {
-        if (s.page >= kFirstRingPage) {
+        // A save would be refused on the ring pages and whenever the story
+        // is not being played (on the title, say): the player is told so
+        // rather than asked a question whose yes does nothing.
+        if (s.page >= kFirstRingPage || systemVariable(e, kPlayMode) != kPlayStory) {
           showPanel(e, kNoticeNoSavePage, kDialogNoSavePage);
         } else if (exists) {
           showPanel(e, kAskOverwrite, kDialogOverwrite);

@@ -144,16 +144,10 @@ Routed panelClick(Engine& e, int& buttons) {
   return Routed::kTaken;
 }
 
-// Once a frame while the panel is open: the notice fades, the name field
-// takes what was typed.
+// Once a frame while the name panel is open: the name field takes what was
+// typed.
 void panelFrame(Engine& e) {
   PanelState& p = e.panel;
-  if (e.state.dialog_open == kDialogSavedNotice) {
-    ++p.notice_frame;
-    p.notice_alpha = noticeAlpha(p.notice_frame);
-    if (p.notice_alpha == 0) closePanel(e);
-    return;
-  }
   if (e.state.dialog_open != kDialogName) return;
   if (!e.platform.textInputActive()) {
     const PanelGeometry& g = p.geometry;
@@ -349,6 +343,14 @@ void drawPopup(Engine& e, PixelView target) {
 }
 
 }  // namespace
+
+void noticeFrame(Engine& e) {
+  if (e.state.dialog_open != kDialogSavedNotice) return;
+  PanelState& p = e.panel;
+  ++p.notice_frame;
+  p.notice_alpha = noticeAlpha(p.notice_frame);
+  if (p.notice_alpha == 0) closePanel(e);
+}
 
 int noticeAlpha(int c) {
   if (c <= 7) return 32 * c;

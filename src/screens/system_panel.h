@@ -70,6 +70,10 @@ void closePanel(Engine& e);
 void nameEntryKey(Engine& e, int code);
 // The notice's opacity on its c-th frame (c counted from 1).
 int noticeAlpha(int c);
+// Every frame, just before the picture is composed: the notice's counter
+// rises first, so the frame that opened it already shows alpha 32, and it
+// closes on the frame its alpha reaches 0.
+void noticeFrame(Engine& e);
 // True when the name consists of whole double-byte characters only.
 bool nameAcceptable(const std::string& name);
 PanelGeometry panelGeometry(int screen_w, int screen_h, int pw, int ph, int bw, int bh,

@@ -130,6 +130,16 @@ std::optional<AtlasCacheKey> keyFor(const FontFile& font, int pixel_size, int ce
 
 }  // namespace
 
+int atlasCellFor(int glyph_cell, const GlyphRasteriser& r) {
+  const FaceMetrics m = faceMetrics(r);
+  // A glyph's top row lands 2 rows down and its ink stays within the em
+  // across; its halo reaches 4 pixels further, and the filter leaves the
+  // cell's outer rows and columns empty.
+  const int tall = 2 + m.ascent + m.descent + m.bold_extra;
+  const int wide = m.em + m.bold_extra;
+  return clampGlyphCell(std::max(glyph_cell, std::max(tall, wide) + 5));
+}
+
 int clampGlyphCell(int glyph_cell) {
   return glyph_cell < kMinGlyphCell   ? kMinGlyphCell
          : glyph_cell > kMaxGlyphCell ? kMaxGlyphCell
@@ -249,6 +259,9 @@ bool renderGlyphCache(GlyphAtlas& atlas, int glyph_cell, const FontChoice& font,
   }
   rep.font_path = file->path;
   const int pixel_size = fontPixelSize(font.size, font.dpi);
+  if (const std::optional<GlyphRasteriser> r = openRasteriser(*file, pixel_size)) {
+    glyph_cell = atlasCellFor(glyph_cell, *r);
+  }
 
   std::optional<AtlasCacheKey> key;
   std::string cache_path;

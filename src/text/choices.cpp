@@ -75,6 +75,9 @@ void showChoices(Engine& e) {
   const int d = menuDepth(e);
   c.count = std::clamp(e.interp.choice_count[static_cast<std::size_t>(d)], 0, kChoiceLimit);
   c.choice_hover = 0;
+  // Plates left from a menu that was on screen when a save was loaded still
+  // carry that menu's texts: every plate is drawn anew for this menu.
+  releaseChoiceImages(c);
   if (e.interp.name_state == 0) e.interp.shown_name.clear();
   autoSave(e);
   // The screen as it was is captured and the plates fade in over it.

@@ -69,7 +69,7 @@ void layoutCharacter(PageText& page, const GlyphAtlas& atlas, const TextLayout& 
   const long y = static_cast<long>(page.row) * layout.line_height;
   if (x <= (1 << 30) && y <= (1 << 30)) {
     drawGlyph(atlas, code, colour, textViewOf(page.text_image), static_cast<int>(x),
-              static_cast<int>(y));
+              static_cast<int>(y), GlyphWrite::kMerge);
     page.text_image.rowsChanged(static_cast<int>(y), static_cast<int>(y) + atlas.cell);
   }
   page.column += columnsOf(code);

@@ -30,7 +30,7 @@ unsigned characterCode(std::string_view text, std::size_t i, std::size_t* length
 }
 
 void drawGlyph(const GlyphAtlas& atlas, unsigned code, std::uint32_t colour, TextImageView image,
-               int x, int y) {
+               int x, int y, GlyphWrite write) {
   if (code < 32) return;
   if (code > 223) {
     const unsigned trail = code & 0xFF;
@@ -63,11 +63,20 @@ void drawGlyph(const GlyphAtlas& atlas, unsigned code, std::uint32_t colour, Tex
                         static_cast<std::ptrdiff_t>(x + j0) * 4;
     const std::uint8_t* g = glyph + static_cast<std::size_t>(i) * f;
     const std::uint8_t* h = halo + static_cast<std::size_t>(i) * f;
+    if (write == GlyphWrite::kCopy) {
+      for (int j = j0; j < j1; ++j, out += 4) {
+        out[0] = blue & g[j];
+        out[1] = green & g[j];
+        out[2] = red & g[j];
+        out[3] = h[j];
+      }
+      continue;
+    }
     for (int j = j0; j < j1; ++j, out += 4) {
-      out[0] = blue & g[j];
-      out[1] = green & g[j];
-      out[2] = red & g[j];
-      out[3] = h[j];
+      out[0] = std::max<std::uint8_t>(out[0], blue & g[j]);
+      out[1] = std::max<std::uint8_t>(out[1], green & g[j]);
+      out[2] = std::max<std::uint8_t>(out[2], red & g[j]);
+      out[3] = std::max(out[3], h[j]);
     }
   }
 }
@@ -78,7 +87,7 @@ void drawString(const GlyphAtlas& atlas, std::string_view text, TextImageView im
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
     const unsigned code = characterCode(text, i, &len);
-    drawGlyph(atlas, code, colour, image, static_cast<int>(x + cw * n / 2), y);
+    drawGlyph(atlas, code, colour, image, static_cast<int>(x + cw * n / 2), y, GlyphWrite::kMerge);
     n += code < 0x8140 ? 1 : 2;
     i += len;
     if (x + cw * (n + 1) / 2 >= image.width) break;
@@ -94,7 +103,7 @@ void drawStringCentred(const GlyphAtlas& atlas, std::string_view text, TextImage
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
     const unsigned code = characterCode(text, i, &len);
-    drawGlyph(atlas, code, colour, image, static_cast<int>(x + cw * n / 2), y);
+    drawGlyph(atlas, code, colour, image, static_cast<int>(x + cw * n / 2), y, GlyphWrite::kMerge);
     n += code < 0x8140 ? 1 : 2;
     i += len;
     if (x + cw * (n + 2) / 2 >= image.width) break;

@@ -68,6 +68,13 @@ inline constexpr int kMinGlyphCell = 3;
 inline constexpr int kMaxGlyphCell = 128;
 int clampGlyphCell(int glyph_cell);
 
+// The cell side the atlas uses for a face: glyph_cell, or more when a glyph
+// of the face with its halo would not fit (the cell is fixed at start-up
+// while the size may grow afterwards, and the em of a size s is 4/3 s
+// pixels). Text is still laid out by glyph_cell and the font size; a larger
+// cell only keeps the glyphs whole. Clamped like glyph_cell.
+int atlasCellFor(int glyph_cell, const GlyphRasteriser& r);
+
 // Makes a zero-filled atlas with cells of the given side (clamped). Without
 // memory for it the atlas is left empty (data.size() 0) and draws nothing.
 void makeAtlas(GlyphAtlas& atlas, int cell);
@@ -176,19 +183,31 @@ struct TextImageView {
 // A view of a 32-bit picture; empty when the pixel vector is too small.
 TextImageView textViewOf(FrameBuffer& image);
 
+// How a cell meets what the image already holds.
+enum class GlyphWrite {
+  // Every pixel of the cell is written, the empty ones too.
+  kCopy,
+  // Each byte becomes the larger of the image's and the cell's: a cell's
+  // empty margin never erases the ink of a character drawn before it, whose
+  // glyph may reach past its advance into this cell.
+  kMerge,
+};
+
 // One character cell at (x, y): each pixel inside the image becomes
 // (colour AND g * 0x010101) OR (h << 24), g and h the cell's glyph and halo
-// bytes; pixels are written, not blended. Codes below 32 and double-byte codes
-// outside 0x8140-0x9FFF / 0xE040-0xEFFF or with a trail outside 0x40-0xFC draw
-// nothing.
+// bytes; with kCopy pixels are written, not blended. Codes below 32 and
+// double-byte codes outside 0x8140-0x9FFF / 0xE040-0xEFFF or with a trail
+// outside 0x40-0xFC draw nothing.
 void drawGlyph(const GlyphAtlas& atlas, unsigned code, std::uint32_t colour, TextImageView image,
-               int x, int y);
+               int x, int y, GlyphWrite write = GlyphWrite::kCopy);
 
 // The code of the character at text[i] and its length in bytes (a lead byte
 // with a following byte forms one double-byte code).
 unsigned characterCode(std::string_view text, std::size_t i, std::size_t* length);
 
 // A string along one line from (x, y), cw pixels per full-width character.
+// Strings are drawn with GlyphWrite::kMerge, so neighbouring characters never
+// cut each other.
 void drawString(const GlyphAtlas& atlas, std::string_view text, TextImageView image, int x, int y,
                 std::uint32_t colour, int cw);
 // A string centred horizontally; nothing when it is wider than the image.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "platform/kana_marks.h"
 
 namespace velm {
 namespace {
@@ -45,6 +46,34 @@ TEST(Cp932, ConvertsBothWays) {
   EXPECT_EQ(cp932ToUtf8("\x87\x40").value(), "①");
   EXPECT_FALSE(cp932ToUtf8("\x82").has_value());
   EXPECT_EQ(cp932ToUtf8Lossy("A\x82"), "A?");
+}
+
+// Font names spelt with combining voiced marks show their kana composed, and
+// the composed name leads back to the same spelling.
+TEST(KanaMarks, ComposeAndDecompose) {
+  const struct {
+    const char* decomposed;
+    const char* composed;
+  } cases[] = {
+      {"モトヤLシータ\u3099" "3等幅", "モトヤLシーダ3等幅"},
+      {"は\u309Aは\u3099ほ\u309A", "ぱばぽ"},
+      {"カ\u3099ツ\u3099ヘ\u309A", "ガヅペ"},
+      {"う\u3099ウ\u3099ゝ\u3099ヽ\u3099ワ\u3099", "ゔヴゞヾヷ"},
+      {"plain ASCII", "plain ASCII"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(composeKanaMarks(c.decomposed), c.composed) << c.composed;
+    EXPECT_EQ(decomposeKanaMarks(c.composed), c.decomposed) << c.composed;
+  }
+  // A mark after something that has no composed form stays where it is.
+  for (const char* kept : {"あ\u3099", "\u3099か", "A\u309A", "か\u309A", "っ\u3099"}) {
+    EXPECT_EQ(composeKanaMarks(kept), kept);
+  }
+  // Bytes that are not UTF-8 pass through, and a cut character is kept.
+  EXPECT_EQ(composeKanaMarks("\xFF\x80か\xE3\x82"), "\xFF\x80か\xE3\x82");
+  EXPECT_EQ(decomposeKanaMarks("\xE3\x81"), "\xE3\x81");
+  // Composed, the name converts to code page 932 without a separate mark.
+  EXPECT_EQ(utf8ToCp932(composeKanaMarks("シータ\u3099")), utf8ToCp932("シーダ"));
 }
 
 }  // namespace

@@ -287,6 +287,28 @@ TEST(SaveScreen, SavingAsksBeforeOverwritingAndRefusesTheRingPages) {
   EXPECT_TRUE(fileExists(g.slotFile(81)));
 }
 
+// Outside the story (on the title, in a recollection) a save would be
+// refused: clicking an empty or an occupied slot says so at once, instead of
+// asking to overwrite, and no file changes.
+TEST(SaveScreen, OutsideTheStoryASlotClickSaysTheSaveIsRefused) {
+  Game g("ss_title");
+  Engine& e = g.e();
+  g.put(2, "older");
+  for (const int mode : {0, 2}) {  // nothing playing, a recollection
+    e.vars.s[kPlayMode] = mode;
+    g.open(1);
+    for (const int slot : {1, 2}) {
+      g.clickSlot(slot);
+      EXPECT_EQ(e.state.dialog_open, kDialogNoSavePage) << mode << " " << slot;
+      g.clickAt(e.panel.geometry.no_x + 5, e.panel.geometry.no_y + 5);
+      EXPECT_EQ(e.state.dialog_open, kDialogNone);
+    }
+    closeSaveScreen(e);
+    EXPECT_FALSE(fileExists(g.slotFile(1))) << mode;
+    EXPECT_EQ(g.contents(2), "older") << mode;
+  }
+}
+
 TEST(SaveScreen, LoadModeChoosesOnlyOccupiedSlotsExceptAsTargets) {
   Game g("ss_loadmode");
   Engine& e = g.e();

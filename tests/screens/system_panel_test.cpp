@@ -227,6 +227,31 @@ TEST(Panel, NoticeOpaqueOnFramesEightToTwentyThreeAndGoneAfterThirtyOne) {
   EXPECT_EQ(frames, 32);
 }
 
+// The quick-save key's own frame already shows the notice at alpha 32 (the
+// counter rises before the picture is drawn); the frame its counter reaches
+// 32 closes it.
+TEST(Panel, TheQuickSaveNoticeFadesFromTheKeysOwnFrame) {
+  Game g("panel_notice_key", "20 key S\n");
+  Engine& e = g.e();
+  for (int i = 0; i < 100 && e.state.dialog_open != kDialogSavedNotice; ++i) g.run.runFrames(1);
+  ASSERT_EQ(e.state.dialog_open, kDialogSavedNotice);
+  const struct {
+    int c;
+    int alpha;
+  } frames[] = {{1, 32}, {7, 224}, {8, 255}, {23, 255}, {24, 255}, {31, 31}};
+  int c = 1;
+  for (const auto& f : frames) {
+    while (c < f.c) {
+      g.run.runFrames(1);
+      ++c;
+    }
+    EXPECT_EQ(e.state.dialog_open, kDialogSavedNotice) << "c = " << f.c;
+    EXPECT_EQ(e.panel.notice_alpha, f.alpha) << "c = " << f.c;
+  }
+  g.run.runFrames(1);
+  EXPECT_EQ(e.state.dialog_open, kDialogNone) << "c = 32";
+}
+
 TEST(Panel, EachKindYesAndNo) {
   const struct {
     int kind;

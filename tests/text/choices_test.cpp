@@ -75,6 +75,47 @@ TEST(Choices, TextIsCentredInGreyAndYellowAtTheCellWidth) {
   EXPECT_TRUE(std::all_of(empty.pixels.begin(), empty.pixels.end(), [](auto b) { return b == 0; }));
 }
 
+// A menu offered while another menu's plates are still held (a save loaded
+// at a choice, from the title or from another choice) shows its own texts on
+// every plate, exactly as when it is offered first.
+TEST(Choices, AMenuOfferedOverAnotherMenusPlatesDrawsItsOwnTexts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // the menu on screen when the save loads
+    std::vector<std::string> after;   // the loaded menu
+  };
+  const std::vector<Case> cases = {
+      {"more options before", {"AAAA", "BBBB", "CCCC"}, {"x", "y"}},
+      {"as many options", {"AAAA", "BBBB"}, {"x", "yy"}},
+      {"fewer options before", {"AAAA"}, {"x", "yy", "zzz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRig fresh;
+    opaqueGlyphs(fresh.e(), "ABCxyz");
+    offer(fresh.e(), c.after, {1, 2, 3});
+    showChoices(fresh.e());
+
+    WindowRig rig;
+    Engine& e = rig.e();
+    opaqueGlyphs(e, "ABCxyz");
+    offer(e, c.before, {7, 8, 9});
+    showChoices(e);
+    // Loading puts the story back without closing the menu on screen.
+    e.state.scene_state = 1;  // the story
+    offer(e, c.after, {1, 2, 3});
+    showChoices(e);
+    ASSERT_EQ(e.text.choices.count, static_cast<int>(c.after.size()));
+    for (std::size_t k = 0; k < c.after.size(); ++k) {
+      EXPECT_EQ(e.text.choices.text_image[k].pixels, fresh.e().text.choices.text_image[k].pixels)
+          << "plate " << k;
+      EXPECT_EQ(e.text.choices.text_image_lit[k].pixels,
+                fresh.e().text.choices.text_image_lit[k].pixels)
+          << "lit plate " << k;
+    }
+  }
+}
+
 TEST(Choices, PointerLightsAPlateAndAPickResumesAtItsOption) {
   WindowRig rig;
   Engine& e = rig.e();

@@ -336,5 +336,64 @@ TEST_F(AtlasCacheTest, UnusableCacheFolderStillRendersTheAtlas) {
   EXPECT_GT(report.glyphs, 6000);
 }
 
+// Every character of the demo's text, at each of the three size steps and in
+// both weights, fits the cell it is rendered into with its halo below and to
+// the right (above and to the left the glyph's own placement decides). The
+// cell is the one the engine
+// gives the atlas when the game started at the smallest step (the cell is
+// fixed at start-up; the size may grow afterwards).
+TEST(Fonts, EveryGlyphOfTheDemoFitsItsCellAtEverySizeAndWeight) {
+  std::string text;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(VELM_SOURCE_DIR) + "/demo/scripts")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cp932 = utf8ToCp932Lossy(text);
+  std::vector<unsigned> codes;
+  for (std::size_t i = 0; i < cp932.size();) {
+    std::size_t len = 1;
+    const unsigned code = characterCode(cp932, i, &len);
+    i += len;
+    if (isRenderedCode(code)) codes.push_back(code);
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  ASSERT_GT(codes.size(), 300u);
+
+  constexpr int kBase = 20;  // the demo's size; the steps are -2, 0 and +2
+  for (const std::string& name : {kMincho, kGothic}) {
+    for (const bool bold : {false, true}) {
+      for (const int size : {kBase - 2, kBase, kBase + 2}) {
+        SCOPED_TRACE(std::to_string(size) + (bold ? " bold " : " ") + lower(name));
+        const std::optional<FontFile> file = resolveFont(name, bold);
+        ASSERT_TRUE(file.has_value());
+        std::optional<GlyphRasteriser> r = openRasteriser(*file, fontPixelSize(size, 96));
+        ASSERT_TRUE(r.has_value());
+        const int f = atlasCellFor(kBase - 2 + 16, *r);
+        GlyphBitmap glyph;
+        int clipped = 0;
+        for (const unsigned code : codes) {
+          if (rasteriseGlyph(*r, code, glyph)) continue;
+          // The ink lands from row ascent - origin_y + 2 and column
+          // origin_x; its halo reaches 4 pixels further, and the filter
+          // leaves the outer row and column empty, so a whole glyph ends 5
+          // pixels inside the cell's bottom and right edges.
+          const int top = glyph.ascent - glyph.origin_y + 2;
+          const int left = glyph.origin_x;
+          if (top < 0 || left < 0 || top + glyph.height + 5 > f || left + glyph.width + 5 > f) {
+            if (++clipped <= 3) {
+              ADD_FAILURE() << "code " << std::hex << code << std::dec << ": cell " << f
+                            << ", ink rows " << top << "-" << top + glyph.height << ", columns "
+                            << left << "-" << left + glyph.width;
+            }
+          }
+        }
+        EXPECT_EQ(clipped, 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velm

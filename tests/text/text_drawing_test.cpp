@@ -130,5 +130,35 @@ TEST(DrawString, CentredOrNothingWhenTooWide) {
   EXPECT_EQ(alphaAt(exact, 24, 0), 0);
 }
 
+// A glyph may reach past its advance into the next character's cell (a
+// full-width kanji at a large size): the next cell's empty margin must not
+// erase it, in plain and centred strings alike.
+TEST(DrawString, ACellsEmptyMarginKeepsTheInkOfTheCharacterBefore) {
+  GlyphAtlas atlas;
+  makeAtlas(atlas, kTestCell);
+  // 'R': ink and halo in the right half of its cell only.
+  const std::size_t plane = static_cast<std::size_t>(kTestCell) * kTestCell;
+  std::uint8_t* cell = atlas.data.data() + 2 * plane * glyphCellIndex('R');
+  for (int i = 0; i < kTestCell; ++i) {
+    for (int j = kTestCell / 2; j < kTestCell; ++j) {
+      cell[i * kTestCell + j] = 0xFF;
+      cell[plane + i * kTestCell + j] = 0x80;
+    }
+  }
+  // Half-width characters advance 4 pixels at cw 8: the second cell starts
+  // where the first one's ink lies.
+  FrameBuffer plain = blankImage(16, 8);
+  drawString(atlas, "RR", textViewOf(plain), 0, 0, 0xFFFFFF, 8);
+  FrameBuffer centred = blankImage(24, 8);
+  drawStringCentred(atlas, "RR", textViewOf(centred), 0, 0xFFFFFF, 8);  // from x 8
+  for (int x = 4; x < 12; ++x) {
+    EXPECT_EQ(pixel(plain, x, 3), 0x80FFFFFFu) << x;
+    EXPECT_EQ(pixel(centred, x + 8, 3), 0x80FFFFFFu) << x;
+  }
+  // Left of the ink and right of the last cell nothing shows.
+  EXPECT_EQ(pixel(plain, 3, 3), 0u);
+  EXPECT_EQ(pixel(plain, 12, 3), 0u);
+}
+
 }  // namespace
 }  // namespace velm

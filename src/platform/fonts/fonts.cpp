@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/cp932.h"
+#include "platform/kana_marks.h"
 
 namespace velm {
 
@@ -102,6 +103,13 @@ std::optional<FontFile> resolveFont(std::string_view cp932_name, bool bold) {
   if (!pattern) return std::nullopt;
   if (!family.empty()) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // A font whose name is stored with combining voiced marks is listed
+    // (and so chosen) with composed kana: its own spelling comes next.
+    const std::string decomposed = decomposeKanaMarks(family);
+    if (decomposed != family) {
+      FcPatternAddString(pattern, FC_FAMILY,
+                         reinterpret_cast<const FcChar8*>(decomposed.c_str()));
+    }
   }
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -152,7 +160,10 @@ std::vector<std::string> installedFonts() {
     FcChar8* family = nullptr;
     for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch;
          ++k) {
-      std::optional<std::string> cp932 = utf8ToCp932(reinterpret_cast<const char*>(family));
+      // Names spelt with combining voiced marks are shown with their kana
+      // composed; resolveFont finds the font by either spelling.
+      std::optional<std::string> cp932 =
+          utf8ToCp932(composeKanaMarks(reinterpret_cast<const char*>(family)));
       if (!cp932 || cp932->empty() || (*cp932)[0] == '@') continue;
       if (!containsDoubleByte(*cp932)) continue;
       names.push_back(*cp932);
@@ -184,6 +195,29 @@ std::optional<GlyphRasteriser> openRasteriser(const FontFile& font, int pixel_si
   s.pixel_size = pixel_size;
   s.ascent = static_cast<int>((s.face->size->metrics.ascender + 63) >> 6);
   return r;
+}
+
+namespace {
+
+// The extra stroke of a synthesised bold, in 26.6 pixels.
+FT_Pos boldStrength(const RasteriserState& s) {
+  return std::max<FT_Pos>(64, FT_MulFix(s.face->units_per_EM, s.face->size->metrics.y_scale) / 24);
+}
+
+}  // namespace
+
+FaceMetrics faceMetrics(const GlyphRasteriser& r) {
+  FaceMetrics m;
+  if (!r.state || !r.state->face) return m;
+  const RasteriserState& s = *r.state;
+  const FT_Size_Metrics& sm = s.face->size->metrics;
+  m.ascent = s.ascent;
+  m.descent = static_cast<int>((-sm.descender + 63) >> 6);
+  m.em = s.pixel_size;
+  // Emboldening widens and heightens an outline by the strength, and its
+  // rendering may round up by one more pixel.
+  if (s.synthetic_bold) m.bold_extra = static_cast<int>((boldStrength(s) + 63) >> 6) + 1;
+  return m;
 }
 
 namespace {
@@ -220,9 +254,7 @@ bool rasteriseGlyph(GlyphRasteriser& r, unsigned code, GlyphBitmap& out) {
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
   if (s.synthetic_bold) {
     // About one pixel of extra stroke at text sizes, like a synthesised bold.
-    const FT_Pos strength =
-        std::max<FT_Pos>(64, FT_MulFix(s.face->units_per_EM, s.face->size->metrics.y_scale) / 24);
-    FT_Outline_Embolden(&slot->outline, strength);
+    FT_Outline_Embolden(&slot->outline, boldStrength(s));
   }
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return true;
   const FT_Bitmap& bm = slot->bitmap;
@@ -231,7 +263,10 @@ bool rasteriseGlyph(GlyphRasteriser& r, unsigned code, GlyphBitmap& out) {
   out.width = static_cast<int>(bm.width);
   out.height = static_cast<int>(bm.rows);
   out.pitch = (out.width + 3) & ~3;
-  out.origin_x = slot->bitmap_left;
+  // A glyph reaching left of the pen (an emboldened stroke, a descender's
+  // hook) starts at the pen instead: the atlas drops columns left of its
+  // cell, and one pixel to the right keeps the glyph whole.
+  out.origin_x = std::max(0, slot->bitmap_left);
   out.origin_y = slot->bitmap_top;
   out.ascent = s.ascent;
   out.grey.assign(static_cast<std::size_t>(out.pitch) * static_cast<std::size_t>(out.height), 0);

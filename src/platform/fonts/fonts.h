@@ -70,6 +70,17 @@ struct GlyphRasteriser {
 // read as a font or the size is not positive.
 std::optional<GlyphRasteriser> openRasteriser(const FontFile& font, int pixel_size);
 
+// The open face's extents at its size, in whole pixels: ascent above and
+// descent below the baseline, the em, and what a synthesised
+// bold adds to a glyph's width and height (0 for a real bold or regular).
+struct FaceMetrics {
+  int ascent = 0;
+  int descent = 0;
+  int em = 0;
+  int bold_extra = 0;
+};
+FaceMetrics faceMetrics(const GlyphRasteriser& r);
+
 // Renders the CP932 character `code` (a single byte 0 ... 255, or lead byte
 // * 256 + trail byte). Returns true (failed) when the code has no Unicode
 // equivalent, the face has no glyph for it, or rendering fails. A glyph with
