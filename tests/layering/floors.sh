@@ -13,6 +13,7 @@ engine_folders="core graphics sound text script/interpreter screens engine debug
 # shared by both listings.
 floors_awk='
 function folder(p) {
+  if (p ~ /^script\/interpreter\/line_fields\./) return "lines"
   if (p ~ /^script\/interpreter\//) return "script/interpreter"
   sub(/\/.*/, "", p); return p
 }
