@@ -7,8 +7,8 @@
 #include <string>
 
 #include "archive/picture_codec.h"
+#include "engine/compose_frame.h"
 #include "fixture_game.h"
-#include "graphics/compose.h"
 #include "screens/gallery.h"
 
 namespace velm {

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compose_frame.h"
 #include "engine/engine.h"
-#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "platform/headless/headless_platform.h"
 

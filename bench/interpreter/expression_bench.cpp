@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "core/variables.h"
 #include "interpreter/expression_builder.h"
 #include "script/interpreter/expression.h"
-#include "script/interpreter/variables.h"
 
 namespace velm {
 namespace {

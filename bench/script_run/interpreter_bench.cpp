@@ -2,6 +2,7 @@
 // assignments, conditions and a SWITCH without ever yielding.
 #include <benchmark/benchmark.h>
 
+#include "engine/commands.h"
 #include "fixture_game.h"
 #include "script/interpreter/interpreter.h"
 
@@ -43,7 +44,7 @@ void BM_InterpreterRecords(benchmark::State& state) {
   Engine& e = run.e();
   std::int64_t records = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 10000; ++i) interpreterStep(e);
+    for (int i = 0; i < 10000; ++i) scriptStep(e);
     records += 10000;
   }
   state.counters["records/s"] =

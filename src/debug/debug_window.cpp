@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/system_texts.h"
+#include "core/system_variables.h"
+#include "core/variables.h"
 #include "debug/small_text.h"
 #include "engine/engine.h"
-#include "engine/system_texts.h"
-#include "graphics/compose.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "script/compiler/disassembler.h"
-#include "script/interpreter/system_variables.h"
-#include "script/interpreter/variables.h"
 
 namespace velm {
 
@@ -242,8 +242,8 @@ void drawDebugOverlay(Engine& e) {
   if (slot.current_script != w.listed_script) debugScriptChanged(e);
   const PictureRect area_rect = debugArea(e);
   const auto rects = debugPanelRects(area_rect.width, area_rect.height);
-  w.current_row =
-      debugListingRow(w, slot.line_index, static_cast<std::uint32_t>(systemVariable(e, kRecordPc)));
+  w.current_row = debugListingRow(w, slot.line_index,
+                                  static_cast<std::uint32_t>(systemVariable(e.vars, kRecordPc)));
   // The listing keeps its current line a third of the way down.
   const int rows0 = debugPanelRows(0, rects[0]);
   if (w.current_row >= 0) {

@@ -9,9 +9,11 @@
 
 #include "archive/catalogue.h"
 #include "config/engine_config.h"
+#include "core/engine_state.h"
+#include "core/variables.h"
 #include "debug/debug_window.h"
 #include "debug/small_text.h"
-#include "engine/engine_state.h"
+#include "engine/commands.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
@@ -24,7 +26,6 @@
 #include "screens/screen_ops.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/variables.h"
 #include "sound/engine_sound.h"
 #include "text/text_state.h"
 
@@ -50,7 +51,7 @@ struct RunOptions {
 };
 
 struct Engine {
-  explicit Engine(Platform& p) : platform(p) {}
+  explicit Engine(Platform& p) : platform(p) { bindModules(*this); }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 

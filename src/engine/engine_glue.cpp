@@ -1,12 +1,12 @@
 // Handing a web address to the desktop's opener.
 #include "engine/engine_glue.h"
 
+#include "core/system_variables.h"
 #include "engine/engine.h"
 #include "platform/cp932.h"
 #include "platform/web_address.h"
 #include "screens/display_modes.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 
@@ -16,7 +16,8 @@ void openWebAddress(Engine& e, const std::string& address) {
   std::string why;
   // The browser opens behind a full-screen picture or one stretched over the
   // desktop, so the game goes back to its window first.
-  if (checkWebAddress(address, why) && settingValue(e, kSettingScreenMode) != kScreenWindowed) {
+  if (checkWebAddress(address, why) &&
+      settingValue(e.vars, kSettingScreenMode) != kScreenWindowed) {
     setScreenMode(e, kScreenWindowed);
   }
   if (e.platform.openWebAddress(address, why)) {

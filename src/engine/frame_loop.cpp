@@ -1,17 +1,17 @@
 #include "engine/frame_loop.h"
 
+#include "core/system_variables.h"
+#include "engine/compose_frame.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "graphics/compose.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/gallery.h"
-#include "screens/save_data.h"
 #include "screens/movies.h"
+#include "screens/save_data.h"
 #include "screens/save_screen.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/choices.h"
 #include "text/message_window.h"
@@ -40,10 +40,10 @@ std::int64_t nowMs(Engine& e) { return e.platform.milliseconds() & 0x7FFFFFFF; }
 void runScriptSlices(Engine& e) {
   EngineState& s = e.state;
   for (;;) {
-    int r = interpreterStep(e);
+    int r = scriptStep(e);
     while (s.script_rerun != 0) {
       s.script_rerun = 0;
-      interpreterStep(e);
+      scriptStep(e);
     }
     if (s.effect_wait != 0 || r == 1) break;
     if (nowMs(e) > s.frame_start_ms + 10) break;
@@ -142,10 +142,10 @@ void returnToStory(Engine& e) {
   if (const ScreenOps* screen = overlayScreen(e); screen != nullptr && screen->close != nullptr) {
     screen->close(e);
   }
-  setSystemVariable(e, kTintColour, 0);
-  if (systemVariable(e, kPlayMode) == kPlayRecollection) {
+  setSystemVariable(e.vars, kTintColour, 0);
+  if (systemVariable(e.vars, kPlayMode) == kPlayRecollection) {
     closeView(e);
-    setSystemVariable(e, kPlayMode, kPlayNone);
+    setSystemVariable(e.vars, kPlayMode, kPlayNone);
   }
   // A choice, click map, title or gallery view gives way to the plain story.
   if (const ScreenOps* scene = sceneScreen(e); scene != nullptr && scene->close != nullptr) {

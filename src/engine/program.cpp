@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/system_variables.h"
 #include "debug/debug_window.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
@@ -15,7 +16,6 @@
 #include "platform/registry.h"
 #include "screens/save_data.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 
@@ -56,9 +56,9 @@ bool readEngineConfig(Engine& e) {
   e.registry_section = load.registry_section;
   for (std::size_t i = 0; i < e.config.names.size(); ++i)
     e.interp.name_strings[i] = e.config.names[i];
-  e.vars.g[kSettingWindowOpacity] = load.setting_g67;
-  e.vars.g[kSettingAutoSpeed] = load.setting_g69;
-  e.vars.g[kSettingTextSpeed] = load.setting_g58;
+  setSettingValue(e.vars, kSettingWindowOpacity, load.setting_g67);
+  setSettingValue(e.vars, kSettingAutoSpeed, load.setting_g69);
+  setSettingValue(e.vars, kSettingTextSpeed, load.setting_g58);
   return false;
 }
 

@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/state_names.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "debug/debug_window.h"
+#include "engine/commands.h"
+#include "engine/compose_frame.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "engine/state_names.h"
-#include "engine/system_texts.h"
-#include "graphics/compose.h"
 #include "graphics/image.h"
 #include "graphics/layers.h"
 #include "graphics/pixels.h"
@@ -23,9 +25,7 @@
 #include "screens/display_modes.h"
 #include "screens/gallery.h"
 #include "screens/save_data.h"
-#include "script/interpreter/command_handlers.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 
@@ -175,7 +175,7 @@ void buildWindowMenu(Engine& e, bool with_items) {
   p.addMenuItem("", kMenuConfig);
   p.addMenuItem(kMenuQuit, kMenuToTitle);
   p.addMenuItem(kMenuQuit, kMenuEndGame);
-  if (systemVariable(e, kPlayMode) == kPlayRecollection)
+  if (systemVariable(e.vars, kPlayMode) == kPlayRecollection)
     p.addMenuItem(kMenuQuit, kMenuEndRecollection);
   if (e.state.window_scale != 1.0) {
     p.addMenuItem("", kMenuStandardSize);
@@ -213,10 +213,10 @@ void initialiseEngine(Engine& e) {
   // Screen mode: holding the left Shift key starts windowed.
   KeyStates keys{};
   e.platform.readKeys(keys);
-  if (keys[kKeyLShift] != 0) e.vars.g[kSettingScreenMode] = 0;
-  if (e.vars.g[kSettingScreenMode] != 0) {
-    int m = e.vars.g[kSettingScreenMode];
-    e.vars.g[kSettingScreenMode] = 0;
+  if (keys[kKeyLShift] != 0) setSettingValue(e.vars, kSettingScreenMode, 0);
+  if (settingValue(e.vars, kSettingScreenMode) != 0) {
+    int m = settingValue(e.vars, kSettingScreenMode);
+    setSettingValue(e.vars, kSettingScreenMode, 0);
     setScreenMode(e, m);
   }
 
@@ -281,7 +281,7 @@ void chooseMessageFont(Engine& e) {
   }
   // The size step chosen on the configuration screen (G53, kept with the
   // settings) applies again, so a restarted game shows the text as it was left.
-  const int size_step = settingValue(e, kSettingFontSize);
+  const int size_step = settingValue(e.vars, kSettingFontSize);
   if (size_step == 1) e.font_size += 2;
   if (size_step == 2) e.font_size -= 2;
   if (e.font_name == kFontMeiryo) e.font_size += 1;

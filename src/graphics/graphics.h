@@ -4,7 +4,8 @@
 //
 // The scene operations that the interpreter calls are declared in
 // graphics/layers.h, the per-frame composition, transitions and the scene
-// snapshot in graphics/compose.h. The message window, choices and click maps
+// snapshot in engine/compose_frame.h, the transitions in
+// graphics/transitions.h. The message window, choices and click maps
 // keep their own pictures (text/text_state.h); the composition calls their
 // drawing in its place of the z-order.
 #pragma once
@@ -67,7 +68,19 @@ struct TransitionState {
   int mask_drawable = -1;  // the rule image made from it
 };
 
+// The operations of the modules above graphics that a scene change tells,
+// bound once by the engine when the Engine value is made.
+struct GraphicsBindings {
+  // A background picture was shown (its upper-case name): the gallery
+  // marks it seen.
+  void (*background_shown)(Engine&, const std::string& name) = nullptr;
+  // The face picture's width changed (0: no face): the message window's
+  // text starts right of it.
+  void (*face_width)(Engine&, int width) = nullptr;
+};
+
 struct Graphics {
+  GraphicsBindings bind;
   Canvas canvas;
   PictureStore store;
   BgPartCache bg_parts;

@@ -6,23 +6,21 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/state_names.h"
+#include "core/system_variables.h"
 #include "engine/engine.h"
-#include "engine/state_names.h"
 #include "graphics/catalogue_pictures.h"
-#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/pixels.h"
-#include "screens/gallery.h"
-#include "script/interpreter/system_variables.h"
-#include "text/message_window.h"
+#include "graphics/transitions.h"
 
 namespace velm {
 
 PictureContext pictureContext(Engine& e) {
   PictureContext context;
   context.load = catalogueLoader(e, MissingPicture::kScriptReport);
-  context.tint = static_cast<std::uint32_t>(e.vars.s[kTintColour]);
-  context.low_memory = e.vars.g[kSettingLowMemory] != 0;
+  context.tint = static_cast<std::uint32_t>(systemVariable(e.vars, kTintColour));
+  context.low_memory = settingValue(e.vars, kSettingLowMemory) != 0;
   context.reports = &e.reports;
   return context;
 }
@@ -77,7 +75,7 @@ void setBackground(Engine& e, const std::string& name, int transition) {
     releaseImage(g.canvas.images, bg.colourImage);
     bg.colourImage = -1;
   }
-  markPictureSeen(e, upper);
+  if (g.bind.background_shown) g.bind.background_shown(e, upper);
   bg.partCount = 0;
   bg.parts.fill(-1);
   const PictureContext context = pictureContext(e);
@@ -179,8 +177,7 @@ void setSprites(Engine& e, int transition) {
     SpriteSlot& slot = g.sprites[static_cast<std::size_t>(i)];
     const std::string name =
         normalisePictureName(2, e.interp.sprite_names[static_cast<std::size_t>(i)]);
-    const int centre =
-        e.vars.s[static_cast<std::size_t>(kSpriteCentres + kFirstSpriteIndex[n] + i)];
+    const int centre = systemVariable(e.vars, kSpriteCentres + kFirstSpriteIndex[n] + i);
     if (name.empty()) {
       slot.pictureCount = 0;
       continue;
@@ -273,7 +270,7 @@ void setFace(Engine& e, const std::string& name, int transition) {
     face.pictures.fill(-1);
     if (slot < 0) {
       face.pictureCount = 0;
-      setFaceIndent(e, 0);
+      if (g.bind.face_width) g.bind.face_width(e, 0);
     } else {
       const CacheSlot& b = g.sprite_bases.slots[static_cast<std::size_t>(slot)];
       const WindowLayout& layout = e.text.window.set_a;
@@ -282,7 +279,7 @@ void setFace(Engine& e, const std::string& name, int transition) {
       face.y = layout.windowY + layout.windowHeight - b.height;
       face.pictureCount = 1;
       // The text starts right of the face and the rows are shortened.
-      setFaceIndent(e, b.width);
+      if (g.bind.face_width) g.bind.face_width(e, b.width);
       face.pictureCount = requestParts(e, context, *lines, face.pictures, 1);
     }
   } else {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/system_texts.h"
 #include "graphics/pixels.h"
 #include "platform/cp932.h"
 
@@ -233,9 +234,6 @@ int renderPictureByName(PictureStore& store, Canvas& canvas, const PictureContex
   return image;
 }
 
-std::string designFaultMessage() {
-  // "エンジンの設計ミス"
-  return "\x83\x47\x83\x93\x83\x57\x83\x93\x82\xcc\x90\xdd\x8c\x76\x83\x7e\x83\x58";
-}
+std::string designFaultMessage() { return kReportDesignFault; }
 
 }  // namespace velm

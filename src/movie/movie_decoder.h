@@ -3,8 +3,7 @@
 // converted to 32-bit BGRA at their own size on demand for a play time, and
 // its sound decoded whole into 16-bit interleaved stereo.
 //
-// Operations: openMovie, movieInfo, movieFrameAt, decodeMovieSound,
-// movieCodecNames.
+// Operations: openMovie, movieInfo, movieFrameAt, decodeMovieSound.
 #pragma once
 
 #include <cstddef>

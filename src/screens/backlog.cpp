@@ -1,18 +1,18 @@
-// The backlog list (rows of past text with voice buttons and a scroll bar)
-// and the in-window replay (each past page back in the message window with
-// its background, sprites, name and voice).
+// The backlog list (rows of past text with voice buttons and a scroll bar),
+// and the plain core both backlog views share. The in-window replay is in
+// screens/backlog_replay.cpp.
 #include "screens/backlog.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "core/system_variables.h"
 #include "engine/engine.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/layers.h"
 #include "graphics/picture_drawing.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 
@@ -20,8 +20,6 @@ namespace velm {
 
 namespace {
 
-// Past pages and their speaker's name are shown in yellow.
-constexpr std::uint32_t kReplayColour = 0xFFFF00;
 constexpr std::uint32_t kRowColour = 0xFFFFFF;
 
 // The backlog's scroll parts, in the order the message window loads them.
@@ -38,27 +36,6 @@ enum BacklogPart : std::size_t {
 
 bool within(int v, int from, int length) { return v >= from && v < from + length; }
 
-// A voice entry "speaker,voice": the parts before and after the first comma.
-std::pair<std::string, std::string> splitVoiceEntry(std::string_view entry) {
-  const std::size_t comma = entry.find(',');
-  if (comma == std::string_view::npos) return {std::string(entry), std::string()};
-  return {std::string(entry.substr(0, comma)), std::string(entry.substr(comma + 1))};
-}
-
-std::vector<std::string> splitAtBreaks(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      return lines;
-    }
-    lines.emplace_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
-
 TextImageView textView(Image& image) {
   return {image.pixels.data(), image.width, image.height,
           static_cast<std::ptrdiff_t>(image.width) * 4};
@@ -69,8 +46,6 @@ void drawPart(PixelView target, int x, int y, const Image& image) {
 }
 
 const Image& part(const Engine& e, BacklogPart p) { return e.text.window.backlog_parts[p]; }
-
-int entryCount(const Engine& e) { return static_cast<int>(e.text.backlog.backlog_text.size()); }
 
 // ------------------------------------------------------------ the list view
 
@@ -160,70 +135,34 @@ void drawList(Engine& e, PixelView target) {
   }
 }
 
-// ------------------------------------------------------------ the replay view
-
-// Puts entry N - back into the window: text and name in yellow, its
-// background and sprites at once, its voice.
-void showEntry(Engine& e) {
-  const BacklogStore& log = e.text.backlog;
-  const int k = entryCount(e) - e.backlog_view.back;
-  if (k < 0) return;
-  const auto at = [k](const std::vector<std::string>& list) {
-    return static_cast<std::size_t>(k) < list.size() ? std::string_view(list[k])
-                                                     : std::string_view();
-  };
-  redrawPage(e.text.page, e.text.atlas, e.text.text_layout, splitAtBreaks(at(log.backlog_text)),
-             kReplayColour);
-
-  const BacklogScene scene = backlogScene(at(log.backlog_scene));
-  setBackground(e, scene.background, 4);
-  Interpreter& in = e.interp;
-  const std::size_t sprites = std::min(scene.sprites.size(), in.sprite_names.size());
-  for (std::size_t i = 0; i < sprites; ++i) in.sprite_names[i] = scene.sprites[i];
-  in.sprite_count = static_cast<int>(sprites);
-  setSprites(e, 4);
-
-  const auto [speaker, voice] = splitVoiceEntry(at(log.backlog_voice));
-  if (!voice.empty()) playVoice(e, voice);
-  setSpeakerName(e, speaker, static_cast<int>(kReplayColour));
-}
-
-void stepReplayBack(Engine& e) {
-  if (entryCount(e) - e.backlog_view.back <= 0) return;
-  ++e.backlog_view.back;
-  showEntry(e);
-}
-
-void stepReplayForward(Engine& e) {
-  if (e.backlog_view.back < 2) {
-    closeBacklogReplay(e);
-    return;
-  }
-  --e.backlog_view.back;
-  showEntry(e);
-}
-
-Routed replayClick(Engine& e, int& buttons) {
-  if ((buttons & kButtonRight) != 0) {
-    closeBacklogReplay(e);
-  } else if ((buttons & kButtonLeft) != 0) {
-    stepReplayForward(e);
-  }
-  return Routed::kTaken;
-}
-
-Routed replayWheel(Engine& e) {
-  if (e.state.wheel_delta > 0) {
-    stepReplayBack(e);
-  } else if (e.state.wheel_delta < 0) {
-    stepReplayForward(e);
-  }
-  return Routed::kTaken;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the core
+
+// A voice entry "speaker,voice": the parts before and after the first comma.
+std::pair<std::string, std::string> backlogVoiceEntry(std::string_view entry) {
+  const std::size_t comma = entry.find(',');
+  if (comma == std::string_view::npos) return {std::string(entry), std::string()};
+  return {std::string(entry.substr(0, comma)), std::string(entry.substr(comma + 1))};
+}
+
+std::vector<std::string> backlogPageLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+int backlogEntryCount(const Engine& e) {
+  return static_cast<int>(e.text.backlog.backlog_text.size());
+}
 
 std::vector<std::string> backlogTextRows(std::string_view text, int chars_per_row) {
   std::vector<std::string> rows;
@@ -267,7 +206,7 @@ std::vector<BacklogRow> backlogRows(const BacklogStore& log, int chars_per_row) 
   for (std::size_t i = 0; i < log.backlog_text.size(); ++i) {
     const std::string_view entry =
         i < log.backlog_voice.size() ? std::string_view(log.backlog_voice[i]) : "";
-    auto [speaker, voice] = splitVoiceEntry(entry);
+    auto [speaker, voice] = backlogVoiceEntry(entry);
     if (!speaker.empty() || !voice.empty()) {
       rows.push_back({std::move(speaker), std::move(voice), true});
     }
@@ -369,52 +308,6 @@ void backlogFrame(Engine& e) {
   if (e.backlog_view.hover == kBacklogHoverDown) scrollForward(e);
 }
 
-void openBacklogReplay(Engine& e) {
-  refreshMenuItems(e, 3);
-  finishTyping(e);
-  e.state.overlay_mode = kOverlayBacklogReplay;
-  ReplaySavedScene& s = e.backlog_view.saved;
-  const Interpreter& in = e.interp;
-  s.background = backgroundName(e);
-  s.face = e.graphics.face.scriptName;
-  s.sprite_count = in.sprite_count;
-  s.sprites = in.sprite_names;
-  s.name_state = in.name_state;
-  s.shown_name = in.shown_name;
-  s.name_text = e.text.window.name_text;
-  s.page = e.text.page;
-  s.line_columns = e.text.text_layout.line_columns;
-  s.face_shown = e.text.window.face_shown;
-  removeFace(e);
-  e.backlog_view.back = 1;
-  setSystemVariable(e, kWindowOpen, 1);
-  showEntry(e);
-}
-
-void closeBacklogReplay(Engine& e) {
-  ReplaySavedScene& s = e.backlog_view.saved;
-  Interpreter& in = e.interp;
-  in.sprite_count = s.sprite_count;
-  in.sprite_names = s.sprites;
-  if (!s.face.empty()) setFace(e, s.face, -1);
-  // The page comes back as it was left, colours, face indent and all.
-  e.text.page = std::move(s.page);
-  e.text.page.text_image.allRowsChanged();
-  e.text.page.text_changed = true;
-  e.text.text_layout.line_columns = s.line_columns;
-  e.text.window.face_shown = s.face_shown;
-  setBackground(e, s.background, 4);
-  setSprites(e, 4);
-  in.name_state = s.name_state;
-  in.shown_name = s.shown_name;
-  e.text.window.name_text = std::move(s.name_text);
-  ++e.text.window.pictures_version;
-  s = ReplaySavedScene{};
-  e.state.overlay_mode = kOverlayNone;
-  e.state.skip_mode = 0;
-  refreshMenuItems(e, 0);
-}
-
 const ScreenOps kBacklogListScreen{
     .name = "backlog list",
     .holds_story = true,
@@ -425,16 +318,6 @@ const ScreenOps kBacklogListScreen{
     .wheel = listWheel,
     .draw = drawList,
     .close = closeBacklogList,
-};
-
-// The replay shows past pages in the message window itself.
-const ScreenOps kBacklogReplayScreen{
-    .name = "backlog replay",
-    .holds_story = true,
-    .click = replayClick,
-    .wheel = replayWheel,
-    .layer = ScreenLayer::kInWindow,
-    .close = closeBacklogReplay,
 };
 
 }  // namespace velm

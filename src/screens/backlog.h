@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/engine_config.h"
@@ -130,5 +131,12 @@ void closeBacklogReplay(Engine& e);
 
 extern const ScreenOps kBacklogListScreen;
 extern const ScreenOps kBacklogReplayScreen;
+
+// The parts of the backlog's records both views read: a voice entry
+// "speaker,voice" split at its first comma, a page's text split at its line
+// breaks, and the number of pages kept.
+std::pair<std::string, std::string> backlogVoiceEntry(std::string_view entry);
+std::vector<std::string> backlogPageLines(std::string_view text);
+int backlogEntryCount(const Engine& e);
 
 }  // namespace velm

@@ -5,7 +5,7 @@
 //
 // Operations: controlKind, sliderSetting, sliderHasArrows, arrowBox,
 // configHitTest, sliderValueAt, sliderArrowValue, knobX, litControls,
-// chooserGeometry, chooserHit, chooserFontLimit.
+// chooserGeometry, chooserHit.
 #pragma once
 
 #include <array>

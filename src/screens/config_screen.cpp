@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/system_texts.h"
+#include "core/system_variables.h"
+#include "core/variables.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
-#include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
-#include "graphics/compose.h"
 #include "graphics/picture_drawing.h"
 #include "graphics/pixels.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
 #include "platform/registry.h"
 #include "screens/display_modes.h"
 #include "screens/save_data.h"
 #include "screens/system_panel.h"
-#include "script/interpreter/system_variables.h"
-#include "script/interpreter/variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 
@@ -24,12 +24,6 @@ namespace velm {
 
 namespace {
 
-// Texts of the font chooser's top band (CP932).
-constexpr const char* kChooserBoldLabel = "\x91\xbe\x8e\x9a";   // 太字
-constexpr const char* kChooserNormalLabel = "\x95\x81";         // 普
-constexpr const char* kChooserLargerLabel = "\x91\xe5";         // 大
-constexpr const char* kChooserSmallerLabel = "\x8f\xac";        // 小
-constexpr const char* kChooserApplyLabel = "\x93\x4b\x97\x70";  // 適用
 constexpr const char* kVoiceTest = "CV_TEST";
 
 constexpr std::uint32_t kChooserBackground = 0xC0000000u;  // black at alpha 192
@@ -39,8 +33,6 @@ constexpr std::uint32_t kChooserText = 0xFFD0D0D0u;        // light grey
 
 // Frames of ignored input after the display mode changed.
 constexpr int kModeChangeBlock = 10;
-
-std::int32_t& setting(Engine& e, int index) { return e.vars.g[static_cast<std::size_t>(index)]; }
 
 const ControlRect& rectOf(const Engine& e, int n) {
   return e.config.controls.rect[static_cast<std::size_t>(n)];
@@ -63,14 +55,14 @@ Image pictureOrEmpty(Engine& e, const char* name) {
 void readGameOptions(Engine& e) {
   for (int k = 0; k < 4; ++k) {
     const std::int32_t code = e.config.controls.group_variable[static_cast<std::size_t>(k)];
-    setting(e, kSettingGameOptions + k) = readOperand(e.vars, code);
+    setSettingValue(e.vars, kSettingGameOptions + k, readOperand(e.vars, code));
   }
 }
 
 void writeGameOptions(Engine& e) {
   for (int k = 0; k < 4; ++k) {
     const std::int32_t code = e.config.controls.group_variable[static_cast<std::size_t>(k)];
-    writeVariable(e.vars, code, setting(e, kSettingGameOptions + k));
+    writeVariable(e.vars, code, settingValue(e.vars, kSettingGameOptions + k));
   }
 }
 
@@ -86,17 +78,17 @@ void restartMusic(Engine& e) {
 // the music when its switch changed.
 void applySoundSettings(Engine& e, std::int32_t music_off_before) {
   applyVolumes(e);
-  if (setting(e, kSettingMusicOff) != music_off_before) restartMusic(e);
+  if (settingValue(e.vars, kSettingMusicOff) != music_off_before) restartMusic(e);
 }
 
 void setSlider(Engine& e, int n, int value) {
-  setting(e, sliderSetting(n)) = value;
+  setSettingValue(e.vars, sliderSetting(n), value);
   if (n >= 24 && n <= 28) applyVolumes(e);
 }
 
 // The value a press at the pointer gives slider n (its arrow or its track).
 int sliderValueAtPointer(Engine& e, int n, int arrow) {
-  const int current = setting(e, sliderSetting(n));
+  const int current = settingValue(e.vars, sliderSetting(n));
   if (arrow != 0) return sliderArrowValue(current, arrow);
   return sliderValueAt(rectOf(e, n), e.config_screen.knob_width, e.state.mouse_x);
 }
@@ -118,8 +110,8 @@ void openChooser(Engine& e) {
   c.geometry = chooserGeometry(static_cast<int>(c.fonts.size()), e.state.screen_width,
                                e.state.screen_height);
   c.hover = kChooserNothing;
-  c.bold_at_open = setting(e, kSettingBoldFont);
-  c.size_at_open = setting(e, kSettingFontSize);
+  c.bold_at_open = settingValue(e.vars, kSettingBoldFont);
+  c.size_at_open = settingValue(e.vars, kSettingFontSize);
   c.panel_stale = true;
   c.open = true;
 }
@@ -140,8 +132,8 @@ void paintChooser(Engine& e) {
   }
   PixelView view = viewOf(*panel);
   fillRect(view, 0, 0, c.geometry.width, c.geometry.height, kChooserBackground);
-  const int bold = setting(e, kSettingBoldFont);
-  const int size = setting(e, kSettingFontSize);
+  const int bold = settingValue(e.vars, kSettingBoldFont);
+  const int size = settingValue(e.vars, kSettingFontSize);
   auto colour = [&c](int item, bool selected) {
     if (c.hover == item) return kChooserHighlight;
     return selected ? kChooserSelected : kChooserText;
@@ -198,8 +190,8 @@ void chooserClick(Engine& e, int buttons) {
   FontChooserState& c = e.config_screen.chooser;
   if ((buttons & kButtonRight) != 0) {
     // The size chosen stays in font_size for the next rebuild.
-    setting(e, kSettingBoldFont) = c.bold_at_open;
-    setting(e, kSettingFontSize) = c.size_at_open;
+    setSettingValue(e.vars, kSettingBoldFont, c.bold_at_open);
+    setSettingValue(e.vars, kSettingFontSize, c.size_at_open);
     closeChooser(e);
     return;
   }
@@ -211,18 +203,19 @@ void chooserClick(Engine& e, int buttons) {
     case kChooserNothing:
       return;
     case kChooserBold:
-      setting(e, kSettingBoldFont) = setting(e, kSettingBoldFont) == 0 ? 1 : 0;
+      setSettingValue(e.vars, kSettingBoldFont,
+                      settingValue(e.vars, kSettingBoldFont) == 0 ? 1 : 0);
       break;
     case kChooserNormal:
-      setting(e, kSettingFontSize) = 0;
+      setSettingValue(e.vars, kSettingFontSize, 0);
       e.font_size = base_size;
       break;
     case kChooserLarger:
-      setting(e, kSettingFontSize) = 1;
+      setSettingValue(e.vars, kSettingFontSize, 1);
       e.font_size = base_size + 2;
       break;
     case kChooserSmaller:
-      setting(e, kSettingFontSize) = 2;
+      setSettingValue(e.vars, kSettingFontSize, 2);
       e.font_size = base_size - 2;
       break;
     case kChooserApply:
@@ -248,8 +241,10 @@ void chooseScreenMode(Engine& e, int mode) {
 
 void controlClicked(Engine& e, int n, int arrow) {
   if (n >= 1 && n <= 3) return chooseScreenMode(e, n - 1);
-  auto choose = [&e, n](int first, int index) { setting(e, index) = n - first; };
-  auto flip = [&e](int index) { setting(e, index) = setting(e, index) == 0 ? 1 : 0; };
+  auto choose = [&e, n](int first, int index) { setSettingValue(e.vars, index, n - first); };
+  auto flip = [&e](int index) {
+    setSettingValue(e.vars, index, settingValue(e.vars, index) == 0 ? 1 : 0);
+  };
   if (n == 4 || n == 5) return choose(4, kSettingTextSpeedSwitch);
   if (n == 6 || n == 7) return choose(6, kSettingTransitionsOff);
   if (n == 8 || n == 9) return choose(8, kSettingVoicesContinue);
@@ -340,8 +335,8 @@ void drawConfigScreen(Engine& e, PixelView target) {
   for (int n : {24, 25, 26, 27, 28, 30, 72, 82}) {
     if (!controlShown(e, n)) continue;
     const ControlRect& r = rectOf(e, n);
-    drawPicture(target, knobX(r, c.knob_width, setting(e, sliderSetting(n))), r.y1, c.knob, 255,
-                true);
+    drawPicture(target, knobX(r, c.knob_width, settingValue(e.vars, sliderSetting(n))), r.y1,
+                c.knob, 255, true);
   }
   if (c.hover.control != 0 && !c.chooser.open) {
     const ControlRect& r = rectOf(e, c.hover.control);
@@ -394,11 +389,11 @@ void closeConfigScreen(Engine& e, int revert) {
   if (revert != 0) {
     // G55 stays as the player left it; the display mode goes back through
     // setScreenMode, which keeps G60 to the mode actually in force.
-    const std::int32_t music_off = setting(e, kSettingMusicOff);
-    const std::int32_t mode = setting(e, kSettingScreenMode);
+    const std::int32_t music_off = settingValue(e.vars, kSettingMusicOff);
+    const std::int32_t mode = settingValue(e.vars, kSettingScreenMode);
     std::copy(c.settings_at_open.begin() + kSettingWheelOpensList, c.settings_at_open.end(),
               e.vars.g.begin() + kSettingWheelOpensList);
-    setting(e, kSettingScreenMode) = mode;
+    setSettingValue(e.vars, kSettingScreenMode, mode);
     setScreenMode(e, c.settings_at_open[kSettingScreenMode]);
     applySoundSettings(e, music_off);
   }
@@ -420,21 +415,22 @@ void configFrame(Engine& e) {
 }
 
 void configDefaults(Engine& e) {
-  const std::int32_t music_off = setting(e, kSettingMusicOff);
+  const std::int32_t music_off = settingValue(e.vars, kSettingMusicOff);
   for (int index : {kSettingNoReadTint, kSettingSwitch55, kSettingWheelOpensList, kSettingSwitch57,
                     kSettingTextSpeedSwitch, kSettingTransitionsOff, kSettingVoicesContinue,
                     kSettingLowMemory, kSettingSkipMode, kSettingRightClick, kSettingSwitch68}) {
-    setting(e, index) = 0;
+    setSettingValue(e.vars, index, 0);
   }
-  setting(e, kSettingTextSpeed) = 200;
-  setting(e, kSettingWindowOpacity) = e.config.g67_default;
-  setting(e, kSettingAutoSpeed) = 127;
-  for (int k = 0; k < 16; ++k) setting(e, kSettingVoiceMuted + k) = 0;
-  for (int k = 0; k < 4; ++k) setting(e, kSettingGameOptions + k) = 0;
+  setSettingValue(e.vars, kSettingTextSpeed, 200);
+  setSettingValue(e.vars, kSettingWindowOpacity, e.config.g67_default);
+  setSettingValue(e.vars, kSettingAutoSpeed, 127);
+  for (int k = 0; k < 16; ++k) setSettingValue(e.vars, kSettingVoiceMuted + k, 0);
+  for (int k = 0; k < 4; ++k) setSettingValue(e.vars, kSettingGameOptions + k, 0);
   for (int k = 0; k < 5; ++k) {
-    setting(e, kSettingMasterVolume + k) = e.config.default_volumes[static_cast<std::size_t>(k)];
+    setSettingValue(e.vars, kSettingMasterVolume + k,
+                    e.config.default_volumes[static_cast<std::size_t>(k)]);
   }
-  for (int k = 0; k < 4; ++k) setting(e, kSettingMusicOff + k) = 0;
+  for (int k = 0; k < 4; ++k) setSettingValue(e.vars, kSettingMusicOff + k, 0);
   applySoundSettings(e, music_off);
 }
 
@@ -445,7 +441,7 @@ void rebuildGlyphCacheLater(Engine& e) {
   FontChoice font;
   font.name = e.font_name;
   font.size = e.font_size;
-  font.bold = setting(e, kSettingBoldFont) != 0;
+  font.bold = settingValue(e.vars, kSettingBoldFont) != 0;
   font.dpi = e.platform.dotsPerInchX();
   AtlasBuildOptions options;
   options.cache_dir = defaultAtlasCacheDir();

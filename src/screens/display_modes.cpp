@@ -1,10 +1,10 @@
 #include "screens/display_modes.h"
 
+#include "core/system_variables.h"
+#include "engine/compose_frame.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/startup.h"
-#include "graphics/compose.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 
@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kLargeWidth = 1280;
 constexpr int kLargeHeight = 1024;
-
-int& screenModeSetting(Engine& e) { return e.vars.g[kSettingScreenMode]; }
 
 // Asks the platform for `kind` with a width x height back buffer at 32 bits
 // a pixel, and at 16 when 32 is refused. True = both refused.
@@ -53,7 +51,7 @@ void followPlatform(Engine& e) {
   s.display_width = back.width;
   s.display_height = back.height;
   centrePicture(s);
-  int& g60 = screenModeSetting(e);
+  int g60 = settingValue(e.vars, kSettingScreenMode);
   switch (e.platform.displayKind()) {
     case DisplayKind::Windowed:
       g60 = kScreenWindowed;
@@ -65,6 +63,7 @@ void followPlatform(Engine& e) {
       if (g60 != kScreenFullFit && g60 != kScreenFull1280) g60 = kScreenFullFit;
       break;
   }
+  setSettingValue(e.vars, kSettingScreenMode, g60);
 }
 
 // Ends in a window at the picture size after a full-screen switch failed.
@@ -75,13 +74,13 @@ void fallBackToWindow(Engine& e) {
   if (!setGraphicsMode(e, DisplayKind::Windowed, s.screen_width, s.screen_height)) {
     s.view_offset_x = 0;
     s.view_offset_y = 0;
-    screenModeSetting(e) = kScreenWindowed;
+    setSettingValue(e.vars, kSettingScreenMode, kScreenWindowed);
     applyWindowScale(e);
   } else {
     followPlatform(e);
   }
   restoreGraphics(e, true);
-  buildWindowMenu(e, screenModeSetting(e) == kScreenWindowed);
+  buildWindowMenu(e, settingValue(e.vars, kSettingScreenMode) == kScreenWindowed);
 }
 
 int toWindow(Engine& e) {
@@ -89,16 +88,16 @@ int toWindow(Engine& e) {
   if (setGraphicsMode(e, DisplayKind::Windowed, s.screen_width, s.screen_height)) {
     followPlatform(e);
     restoreGraphics(e, true);
-    buildWindowMenu(e, screenModeSetting(e) == kScreenWindowed);
+    buildWindowMenu(e, settingValue(e.vars, kSettingScreenMode) == kScreenWindowed);
     return 1;
   }
   s.view_offset_x = 0;
   s.view_offset_y = 0;
   // Back from the stretch the window fits the work area again; back from a
   // full screen it keeps the scale it had.
-  if (screenModeSetting(e) == kScreenDesktopFit) applyWindowScale(e);
+  if (settingValue(e.vars, kSettingScreenMode) == kScreenDesktopFit) applyWindowScale(e);
   buildWindowMenu(e, true);
-  screenModeSetting(e) = kScreenWindowed;
+  setSettingValue(e.vars, kSettingScreenMode, kScreenWindowed);
   restoreGraphics(e, true);
   return 0;
 }
@@ -112,7 +111,7 @@ int toDesktop(Engine& e) {
   s.view_offset_x = fit.offset_x;
   s.view_offset_y = fit.offset_y;
   buildWindowMenu(e, false);
-  screenModeSetting(e) = kScreenDesktopFit;
+  setSettingValue(e.vars, kSettingScreenMode, kScreenDesktopFit);
   restoreGraphics(e, true);
   s.window_scale = fit.scale;
   e.platform.setWindowScale(fit.scale);
@@ -132,7 +131,7 @@ int toFullScreen(Engine& e, int mode) {
     width = chosen->width;
     height = chosen->height;
   }
-  if (screenModeSetting(e) == kScreenDesktopFit) {
+  if (settingValue(e.vars, kSettingScreenMode) == kScreenDesktopFit) {
     // The stretch's scale does not carry over to a window shown later.
     s.window_scale = 1.0;
     e.platform.setWindowScale(1.0);
@@ -143,7 +142,7 @@ int toFullScreen(Engine& e, int mode) {
   }
   centrePicture(s);
   buildWindowMenu(e, false);
-  screenModeSetting(e) = mode;
+  setSettingValue(e.vars, kSettingScreenMode, mode);
   restoreGraphics(e, true);
   return 0;
 }
@@ -211,7 +210,7 @@ int scaleForDpi(Engine& e, int n) { return scaleForDpi(n, e.platform.dotsPerInch
 
 int setScreenMode(Engine& e, int mode) {
   if (mode < kScreenWindowed || mode > kScreenDesktopFit) return 1;
-  if (mode == screenModeSetting(e)) return 0;
+  if (mode == settingValue(e.vars, kSettingScreenMode)) return 0;
   EngineState& s = e.state;
   // The desktop may have changed since start-up.
   s.desktop_width = e.platform.desktopWidth();
@@ -220,7 +219,7 @@ int setScreenMode(Engine& e, int mode) {
   if ((mode == kScreenFullFit || mode == kScreenFull1280) && s.desktop_width == s.screen_width &&
       s.desktop_height == s.screen_height) {
     mode = kScreenDesktopFit;
-    if (mode == screenModeSetting(e)) return 0;
+    if (mode == settingValue(e.vars, kSettingScreenMode)) return 0;
   }
   switch (mode) {
     case kScreenWindowed:

@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "engine/engine.h"
 #include "engine/startup.h"
-#include "engine/system_texts.h"
 #include "graphics/canvas.h"
 #include "graphics/catalogue_pictures.h"
-#include "graphics/compose.h"
 #include "graphics/layers.h"
 #include "graphics/picture_drawing.h"
 #include "graphics/pixels.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
 #include "screens/display_modes.h"
 #include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/text_renderer.h"
 
@@ -196,12 +196,12 @@ void startRecollection(Engine& e, int entry) {
   GalleryState& g = e.gallery;
   const std::string label = entryOf(g, g.current_set, entry).label;
   closeView(e);
-  setSystemVariable(e, kPlayMode, kPlayRecollection);
-  setSystemVariable(e, kSaveControl, 1);  // no saving in a recollection
+  setSystemVariable(e.vars, kPlayMode, kPlayRecollection);
+  setSystemVariable(e.vars, kSaveControl, 1);  // no saving in a recollection
   g.recollection_block_depth = e.interp.block_depth;
   jumpToScript(e, label, 1);
   setBackground(e, "S000", 2);
-  buildWindowMenu(e, settingValue(e, kSettingScreenMode) == kScreenWindowed);
+  buildWindowMenu(e, settingValue(e.vars, kSettingScreenMode) == kScreenWindowed);
   refreshMenuItems(e, 0);
 }
 
@@ -400,7 +400,7 @@ void closeView(Engine& e) {
   // Only the gallery gives way here: a choice still open in a recollection
   // is closed by its own row.
   if (e.state.scene_state == kSceneGallery) e.state.scene_state = kSceneStory;
-  setSystemVariable(e, kPlayMode, kPlayNone);
+  setSystemVariable(e.vars, kPlayMode, kPlayNone);
 }
 
 void endRecollection(Engine& e) {
@@ -419,10 +419,10 @@ void endRecollection(Engine& e) {
   }
   in.call_depth = g.return_call_depth;
   in.block_depth = g.recollection_block_depth;
-  setSystemVariable(e, kCallDepth, in.call_depth);
-  setSystemVariable(e, kBlockDepth, in.block_depth);
+  setSystemVariable(e.vars, kCallDepth, in.call_depth);
+  setSystemVariable(e.vars, kBlockDepth, in.block_depth);
   in.slots[0].resume_pc = g.return_pc;
-  setSystemVariable(e, kPlayMode, kPlayNone);
+  setSystemVariable(e.vars, kPlayMode, kPlayNone);
   openView(e, g.number);
   s.wait_kind = kWaitNone;
 }

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "archive/catalogue.h"
+#include "core/system_variables.h"
 #include "debug/debug_window.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "graphics/canvas.h"
-#include "graphics/compose.h"
+#include "graphics/transitions.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/mixer.h"
 #include "sound/sound_channels.h"
 
@@ -104,8 +104,8 @@ bool playAnimation(Engine& e, const std::string& path) {
     } else if (!sound->samples.empty()) {
       PlayOptions o;
       // The movie's sound follows the music volume.
-      o.gain = volumeToGain(
-          soundCurve(settingValue(e, kSettingMusicVolume), settingValue(e, kSettingMasterVolume)));
+      o.gain = volumeToGain(soundCurve(settingValue(e.vars, kSettingMusicVolume),
+                                       settingValue(e.vars, kSettingMasterVolume)));
       m.voice = mixerPlay(e.sound.channels.mixer, sound, o);
     }
   }

@@ -10,17 +10,18 @@
 #include <ctime>
 #include <memory>
 
+#include "core/state_names.h"
+#include "core/system_variables.h"
 #include "debug/debug_window.h"
+#include "engine/compose_frame.h"
 #include "engine/engine.h"
-#include "engine/state_names.h"
-#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/layers.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "savedata/durable_file.h"
 #include "savedata/save_format.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 #include "text/text_renderer.h"
@@ -31,8 +32,6 @@ namespace {
 
 // Largest save file read back: a slot with a 4096 x 4096 preview.
 constexpr std::uint64_t kMaxSaveFileSize = kHeaderBlockSize + 4ull * 4096 * 4096 + kSlotBanksSize;
-
-std::int32_t& sv(Engine& e, int n) { return e.vars.s[static_cast<std::size_t>(n)]; }
 
 // A failed save or load: one stderr line, one script report, and the reason
 // kept for the caller.
@@ -90,20 +89,21 @@ SaveTime localSaveTime() {
 void fillResumeRecord(Engine& e) {
   const Interpreter& in = e.interp;
   const int scene = e.state.scene_state;
-  sv(e, kCallDepth) = in.call_depth;
+  setSystemVariable(e.vars, kCallDepth, in.call_depth);
   // A choice or click map is saved one block lower, so that loading runs its
   // record again and rebuilds it.
-  sv(e, kBlockDepth) = in.block_depth - (scene == kSceneChoice || scene == kSceneClickMap ? 1 : 0);
-  sv(e, kWindowLayoutSet) = e.text.window.layout_set;
-  sv(e, kSavedNameState) = in.name_state;
-  sv(e, kSavedSceneState) = scene;
-  sv(e, kSavedWaitKind) = e.state.wait_kind;
-  sv(e, kSavedSpriteCount) = in.sprite_count;
+  setSystemVariable(e.vars, kBlockDepth,
+                    in.block_depth - (scene == kSceneChoice || scene == kSceneClickMap ? 1 : 0));
+  setSystemVariable(e.vars, kWindowLayoutSet, e.text.window.layout_set);
+  setSystemVariable(e.vars, kSavedNameState, in.name_state);
+  setSystemVariable(e.vars, kSavedSceneState, scene);
+  setSystemVariable(e.vars, kSavedWaitKind, e.state.wait_kind);
+  setSystemVariable(e.vars, kSavedSpriteCount, in.sprite_count);
   for (int i = 0; i < 10; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    sv(e, kCallReturnPcs + i) = static_cast<std::int32_t>(in.call_return_pc[k]);
-    sv(e, kCallBlockDepths + i) = in.call_block_depth[k];
-    sv(e, kBlockEnds + i) = static_cast<std::int32_t>(in.block_end[k]);
+    setSystemVariable(e.vars, kCallReturnPcs + i, static_cast<std::int32_t>(in.call_return_pc[k]));
+    setSystemVariable(e.vars, kCallBlockDepths + i, in.call_block_depth[k]);
+    setSystemVariable(e.vars, kBlockEnds + i, static_cast<std::int32_t>(in.block_end[k]));
   }
 }
 
@@ -188,9 +188,9 @@ bool readPersistent(Engine& e) {
   if (!fileExists(path)) {
     clearPersistentMemory(e);
     // First run: text speed, window opacity and the third default setting.
-    e.vars.g[kSettingTextSpeed] = 100;
-    e.vars.g[kSettingWindowOpacity] = e.config.g67_default;
-    e.vars.g[kSettingAutoSpeed] = 127;
+    setSettingValue(e.vars, kSettingTextSpeed, 100);
+    setSettingValue(e.vars, kSettingWindowOpacity, e.config.g67_default);
+    setSettingValue(e.vars, kSettingAutoSpeed, 127);
     return false;
   }
   const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);
@@ -258,34 +258,35 @@ void restoreStory(Engine& e, const SlotFile& slot) {
 
   setBackground(e, h.background, -1);
   setOverlay(e, h.overlay, -1);
-  in.sprite_count = sv(e, kSavedSpriteCount);
+  in.sprite_count = systemVariable(e.vars, kSavedSpriteCount);
   setSprites(e, -1);
   if (!h.face.empty()) setFace(e, h.face, 0);
   setMaskPicture(e, h.mask);
-  in.call_depth = std::clamp(sv(e, kCallDepth), 0, kCallLevels);
+  in.call_depth = std::clamp(systemVariable(e.vars, kCallDepth), 0, kCallLevels);
   loadScript(e, h.script, 0);
   debugScriptChanged(e);
-  in.call_depth = std::clamp(sv(e, kCallDepth), 0, kCallLevels);
-  in.block_depth = std::clamp(sv(e, kBlockDepth), 0, kBlockLevels);
-  in.slots[0].resume_pc = static_cast<std::uint32_t>(std::max(0, sv(e, kRecordPc)));
-  e.text.window.layout_set = sv(e, kWindowLayoutSet) != 0 ? 1 : 0;
-  in.name_state = sv(e, kSavedNameState);
+  in.call_depth = std::clamp(systemVariable(e.vars, kCallDepth), 0, kCallLevels);
+  in.block_depth = std::clamp(systemVariable(e.vars, kBlockDepth), 0, kBlockLevels);
+  in.slots[0].resume_pc =
+      static_cast<std::uint32_t>(std::max(0, systemVariable(e.vars, kRecordPc)));
+  e.text.window.layout_set = systemVariable(e.vars, kWindowLayoutSet) != 0 ? 1 : 0;
+  in.name_state = systemVariable(e.vars, kSavedNameState);
   e.state.wait_kind = 0;
   e.state.scene_state = kSceneStory;
   e.state.auto_mode = 0;
   setTypingState(e, 0);
   for (int i = 0; i < 10; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    in.call_return_pc[k] = static_cast<std::uint32_t>(sv(e, kCallReturnPcs + i));
-    in.call_block_depth[k] = sv(e, kCallBlockDepths + i);
-    in.block_end[k] = static_cast<std::uint32_t>(sv(e, kBlockEnds + i));
+    in.call_return_pc[k] = static_cast<std::uint32_t>(systemVariable(e.vars, kCallReturnPcs + i));
+    in.call_block_depth[k] = systemVariable(e.vars, kCallBlockDepths + i);
+    in.block_end[k] = static_cast<std::uint32_t>(systemVariable(e.vars, kBlockEnds + i));
   }
   releaseObjectDrawables(e);
   for (std::size_t i = 0; i < in.object_picture_names.size(); ++i) {
     renderObjectPicture(e, static_cast<int>(i), in.object_picture_names[i]);
   }
-  loadTextWindowFrame(e, sv(e, kWindowStyle));
-  const int track = sv(e, kMusicTrack);
+  loadTextWindowFrame(e, systemVariable(e.vars, kWindowStyle));
+  const int track = systemVariable(e.vars, kMusicTrack);
   playMusic(e, 0);
   if (track > 0) playMusic(e, track);
   redrawPage(e.text.page, e.text.atlas, e.text.text_layout, e.text.page.lines, kReadTextColour);
@@ -390,7 +391,7 @@ bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
 }
 
 bool ringSave(Engine& e, int first) {
-  if (sv(e, kPlayMode) != kPlayStory) return false;
+  if (systemVariable(e.vars, kPlayMode) != kPlayStory) return false;
   settleSaves(e);
   std::vector<FlushStep> steps;
   ringSteps(e, first, steps);
@@ -401,7 +402,7 @@ bool ringSave(Engine& e, int first) {
 
 bool saveGame(Engine& e, int slot) {
   if (slot < 0 || slot > kSaveSlotCount) return true;
-  if (slot >= 1 && sv(e, kPlayMode) != kPlayStory) return false;
+  if (slot >= 1 && systemVariable(e.vars, kPlayMode) != kPlayStory) return false;
   settleSaves(e);
   return stageAndSubmit(e, slot, {});
 }

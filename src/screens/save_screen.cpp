@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "debug/small_text.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
-#include "graphics/compose.h"
 #include "graphics/picture_drawing.h"
 #include "graphics/pixels.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -449,7 +449,7 @@ void paintSlotCard(SmallGlyphCache& glyphs, const SaveScreenLayout& l, const std
 }
 
 void openSaveScreen(Engine& e, int save) {
-  if (save == 1 && systemVariable(e, kSaveControl) != 0) return;
+  if (save == 1 && systemVariable(e.vars, kSaveControl) != 0) return;
   SaveScreenState& s = e.save_screen;
   finishTyping(e);
   e.state.skip_mode = 0;

@@ -4,18 +4,17 @@
 // new screen is one file with one row, never a new branch in the routing.
 //
 // Rows come in three groups:
-//   - the modal layer above everything: the confirmation panel, then the
-//     popups (the right-click menu and the menu bar);
+//   - the modal layer above everything: the popups (the right-click menu
+//     and the menu bar) and the confirmation panel;
 //   - the service screen open over the story, by overlay_mode (hidden
 //     window, backlog list, in-window backlog, configuration, save/load,
 //     the game module's screen, the emergency picture);
 //   - the view the story shows, by scene_state (story, choice, click map,
 //     the game module's title, the gallery).
 //
-// Routing order (input): panel, popups, the open service screen, the scene
-// view, then the story's own click. Drawing order: the scene view (or the
-// scene stack), the open service screen, the panel, the popup, the running
-// transition.
+// The routing order of input is written once, in core/keymap.h. Drawing
+// order: the scene view (or the scene stack), the open service screen, the
+// panel, the popup, the running transition.
 //
 // A null operation means "this row does not handle it": the event goes on
 // as if no screen were open. An operation that exists but does nothing
@@ -24,7 +23,7 @@
 
 #include <array>
 
-#include "engine/state_names.h"
+#include "core/state_names.h"
 #include "graphics/image.h"
 
 namespace velm {

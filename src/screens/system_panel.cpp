@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "core/keymap.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "debug/small_text.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/input.h"
-#include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/picture_drawing.h"
 #include "graphics/pixels.h"
@@ -17,7 +19,6 @@
 #include "screens/save_data.h"
 #include "screens/save_screen.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "text/message_window.h"
 #include "text/text_renderer.h"
 
@@ -61,7 +62,7 @@ void drawLayer(PixelView target, int x, int y, const std::optional<Image>& image
 void finishName(Engine& e) {
   const int changed = e.interp.name_strings[0] != e.config.default_names[0] ? 1 : 0;
   e.state.names_changed = changed;
-  e.vars.s[kNamesChanged] = changed;
+  setSystemVariable(e.vars, kNamesChanged, changed);
   closePanel(e);
 }
 
@@ -215,7 +216,7 @@ void paintPopup(Engine& e) {
                                  : p.popup_enabled[static_cast<std::size_t>(i)] ? kOpaqueBlackPixel
                                                                                 : kDisabledGrey;
     const char* label = menu ? kPopupMenuLabels[i] : kMenuBarLabels[i];
-    if (!menu && i == 1 && systemVariable(e, kPlayMode) == kPlayRecollection)
+    if (!menu && i == 1 && systemVariable(e.vars, kPlayMode) == kPlayRecollection)
       label = kMenuBarEndViewing;
     if (menu) {
       drawSmallText(e.small_glyphs, label, 8, 20 * i + 4, view, colour, 90);
@@ -229,7 +230,8 @@ void trackPopup(Engine& e) {
   PanelState& p = e.panel;
   const EngineState& s = e.state;
   if (p.popup_kind == kPopupNone) {
-    if (settingValue(e, kSettingScreenMode) != 0 && s.cursor_y < kBarH) openPopup(e, kPopupMenuBar);
+    if (settingValue(e.vars, kSettingScreenMode) != 0 && s.cursor_y < kBarH)
+      openPopup(e, kPopupMenuBar);
     if (p.popup_kind == kPopupNone) return;
   }
   int item = 0;
@@ -253,32 +255,13 @@ void trackPopup(Engine& e) {
 
 Routed popupClick(Engine& e, int& buttons) {
   PanelState& p = e.panel;
-  const int play_mode = systemVariable(e, kPlayMode);
+  const int play_mode = systemVariable(e.vars, kPlayMode);
   if (p.popup_kind == kPopupContextMenu) {
     const int item = p.popup_hover;
     closePopup(e);
     if ((buttons & kButtonLeft) == 0) return Routed::kTaken;
-    switch (item) {
-      case 1:
-        quickAction(e, kActionHideWindow);
-        break;
-      case 2:
-        quickAction(e, kActionSkip);
-        break;
-      case 3:
-        quickAction(e, kActionAuto);
-        break;
-      case 4:
-        quickAction(e, kActionBacklog);
-        break;
-      case 5:
-        quickAction(e, kActionQuickSave);
-        break;
-      case 6:
-        quickLoad(e);
-        break;
-      default:
-        break;
+    if (item >= 1 && item <= 6) {
+      requestAction(e.state, kContextMenuActions[static_cast<std::size_t>(item - 1)]);
     }
     return Routed::kTaken;
   }
@@ -319,13 +302,11 @@ Routed popupClick(Engine& e, int& buttons) {
   if (e.state.dialog_open != kDialogNone) return Routed::kPassed;
   if ((buttons & kButtonRight) != 0 && play_mode != kPlayNone &&
       e.state.overlay_mode == kOverlayNone) {
-    static constexpr int kRightClickActions[5] = {0, kActionHideWindow, kActionSkip, kActionAuto,
-                                                  kActionConfig};
-    const int g66 = settingValue(e, kSettingRightClick);
+    const int g66 = settingValue(e.vars, kSettingRightClick);
     if (g66 == 0) {
       openPopup(e, kPopupContextMenu);
     } else if (g66 >= 1 && g66 <= 4) {
-      quickAction(e, kRightClickActions[g66]);
+      requestAction(e.state, kRightClickSettingActions[g66]);
     }
     return Routed::kTaken;
   }
@@ -463,11 +444,12 @@ void openPopup(Engine& e, int kind) {
   const EngineState& s = e.state;
   p.popup_kind = kind;
   p.popup_enabled.fill(true);
-  const int s0 = systemVariable(e, kSaveControl);
+  const int s0 = systemVariable(e.vars, kSaveControl);
   if (kind == kPopupContextMenu) {
     if (s0 >= 1 && s0 <= 3) p.popup_enabled[4] = false;
     if (s0 >= 2 && s0 <= 3) p.popup_enabled[5] = false;
-    if (!currentLineRead(e) && settingValue(e, kSettingSkipMode) < 2) p.popup_enabled[1] = false;
+    if (!currentLineRead(e) && settingValue(e.vars, kSettingSkipMode) < 2)
+      p.popup_enabled[1] = false;
     p.popup_x = std::clamp(s.mouse_x, 0, std::max(0, s.screen_width - kMenuW));
     p.popup_y = std::clamp(s.mouse_y, 0, std::max(0, s.screen_height - kMenuH));
     p.popup_image = makeImage(kMenuW, kMenuH);
@@ -496,7 +478,7 @@ void refreshMenuItems(Engine& e, int mode) {
     return;
   }
   if (e.state.overlay_mode != kOverlayNone) return;
-  const int s0 = systemVariable(e, kSaveControl);
+  const int s0 = systemVariable(e.vars, kSaveControl);
   p.enableMenuItem(kMenuSave, s0 < 1 || s0 > 3);
   p.enableMenuItem(kMenuLoad, s0 < 2 || s0 > 3);
   p.enableMenuItem(kMenuConfig, s0 != 3);

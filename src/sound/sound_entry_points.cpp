@@ -5,11 +5,11 @@
 // a frame.
 
 #include "archive/catalogue.h"
+#include "core/state_names.h"
+#include "core/system_variables.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
-#include "engine/state_names.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/audio_output.h"
 #include "sound/engine_sound.h"
 
@@ -36,8 +36,8 @@ SoundSettings settingsOf(Engine& e) {
     x.character_voice_off[static_cast<std::size_t>(i)] =
         g[static_cast<std::size_t>(kSettingVoiceMuted + i)];
   }
-  x.loop_ducking = e.vars.s[kLoopDucking];
-  x.names_changed = e.vars.s[kNamesChanged];
+  x.loop_ducking = systemVariable(e.vars, kLoopDucking);
+  x.names_changed = systemVariable(e.vars, kNamesChanged);
   x.window_active = e.platform.windowActive();
   x.emergency_picture = e.state.overlay_mode == kOverlayEmergency;
   return x;
@@ -97,7 +97,7 @@ SoundFiles filesOf(Engine& e) {
 
 void mirrorMusicTrack(Engine& e) {
   // The saved game keeps the music track in the S bank.
-  e.vars.s[kMusicTrack] = e.sound.channels.music_track;
+  setSystemVariable(e.vars, kMusicTrack, e.sound.channels.music_track);
 }
 
 }  // namespace
@@ -105,11 +105,11 @@ void mirrorMusicTrack(Engine& e) {
 void initSound(Engine& e) {
   SoundSettings g = settingsOf(e);
   initSound(e.sound.channels, g, configOf(e));
-  e.vars.g[kSettingMasterVolume] = g.master_volume;
-  e.vars.g[kSettingMusicVolume] = g.music_volume;
-  e.vars.g[kSettingVoiceVolume] = g.voice_volume;
-  e.vars.g[kSettingEffectVolume] = g.effect_volume;
-  e.vars.g[kSettingLoopVolume] = g.loop_volume;
+  setSettingValue(e.vars, kSettingMasterVolume, g.master_volume);
+  setSettingValue(e.vars, kSettingMusicVolume, g.music_volume);
+  setSettingValue(e.vars, kSettingVoiceVolume, g.voice_volume);
+  setSettingValue(e.vars, kSettingEffectVolume, g.effect_volume);
+  setSettingValue(e.vars, kSettingLoopVolume, g.loop_volume);
   mirrorMusicTrack(e);
 }
 

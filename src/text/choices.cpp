@@ -7,19 +7,16 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/state_names.h"
+#include "core/system_variables.h"
 #include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/state_names.h"
 #include "graphics/catalogue_pictures.h"
-#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/pixels.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
-#include "screens/save_data.h"
-#include "screens/screen_ops.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/line_fields.h"
-#include "script/interpreter/system_variables.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -70,7 +67,7 @@ void readArea(ChoiceState& c, int k, const std::string& line) {
 
 }  // namespace
 
-void showChoices(Engine& e) {
+void prepareChoices(Engine& e) {
   ChoiceState& c = e.text.choices;
   const int d = menuDepth(e);
   c.count = std::clamp(e.interp.choice_count[static_cast<std::size_t>(d)], 0, kChoiceLimit);
@@ -79,7 +76,16 @@ void showChoices(Engine& e) {
   // carry that menu's texts: every plate is drawn anew for this menu.
   releaseChoiceImages(c);
   if (e.interp.name_state == 0) e.interp.shown_name.clear();
-  autoSave(e);
+}
+
+void showChoices(Engine& e) {
+  prepareChoices(e);
+  presentChoices(e);
+}
+
+void presentChoices(Engine& e) {
+  ChoiceState& c = e.text.choices;
+  const int d = menuDepth(e);
   // The screen as it was is captured and the plates fade in over it.
   startTransition(e, 2);
 
@@ -178,7 +184,6 @@ void closeChoices(Engine& e) {
 
 void showClickMap(Engine& e, const std::string& map_name) {
   ChoiceState& c = e.text.choices;
-  if (e.vars.s[kPlayMode] == kPlayStory) autoSave(e);
   CompiledScript map;
   std::int32_t read_base = 0;
   if (fetchCompiledScript(e, "_MAP", 1, map, read_base)) return;
@@ -278,59 +283,5 @@ std::optional<Image> takeClickMapBackground(Engine& e) {
   e.text.choices.left_background.reset();
   return image;
 }
-
-}  // namespace velm
-
-namespace velm {
-
-namespace {
-
-void choiceTrack(Engine& e) {
-  windowButtonsRefresh(e);
-  // The popup follows the pointer again before the plates light up.
-  if (const auto track = popupScreen(e).track) track(e);
-  choiceHover(e);
-}
-
-Routed choiceClick(Engine& e, int&) {
-  if (!clickButton(e)) choicePick(e);
-  return Routed::kTaken;
-}
-
-Routed clickMapClick(Engine& e, int&) {
-  choicePick(e);
-  return Routed::kTaken;
-}
-
-void drawClickMapView(Engine& e, PixelView target) {
-  drawClickMapBase(e, target);
-  drawObjects(e, 1);
-  drawClickMapAreas(e, target);
-  drawObjects(e, 2);
-}
-
-// The map keeps its own pictures over a display change.
-void rebuildClickMap(Engine&) {}
-
-}  // namespace
-
-// The plates are drawn by the scene stack, after the story's layers.
-const ScreenOps kChoiceScreen{
-    .name = "choice",
-    .track = choiceTrack,
-    .click = choiceClick,
-    .wheel = storyWheel,
-    .close = closeChoices,
-};
-
-const ScreenOps kClickMapScreen{
-    .name = "click map",
-    .track = choiceHover,
-    .click = clickMapClick,
-    .wheel = storyWheel,
-    .draw = drawClickMapView,
-    .rebuild = rebuildClickMap,
-    .close = closeClickMap,
-};
 
 }  // namespace velm

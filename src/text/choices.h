@@ -1,8 +1,8 @@
 // The choice plates (scene_state 2) and the click maps (scene_state 3).
 //
 // Operations: showChoices, closeChoices, showClickMap, closeClickMap,
-// choiceHover, choicePick, the drawing of both views, and the rows
-// kChoiceScreen and kClickMapScreen of the screen table.
+// choiceHover, choicePick, choiceAreas, and the drawing of both views.
+// Their rows of the screen table are in screens/choice_screen.h.
 #pragma once
 
 #include <optional>
@@ -11,13 +11,18 @@
 
 #include "graphics/image.h"
 #include "platform/platform.h"
-#include "screens/screen_ops.h"
 
 namespace velm {
 
 struct Engine;
 
+// Shows the plates of the menu the interpreter set: prepareChoices takes
+// the options (and clears a hidden speaker's name), presentChoices captures
+// the screen and fades the plates in; showChoices does both. The engine
+// saves the automatic save between the two.
 void showChoices(Engine& e);
+void prepareChoices(Engine& e);
+void presentChoices(Engine& e);
 void closeChoices(Engine& e);
 void showClickMap(Engine& e, const std::string& map_name);
 void closeClickMap(Engine& e);
@@ -39,8 +44,5 @@ void snapshotChoices(Engine& e, PixelView dst);
 void snapshotClickMapBase(Engine& e, PixelView dst);
 // The map picture a closed click map left as the background, once.
 std::optional<Image> takeClickMapBackground(Engine& e);
-
-extern const ScreenOps kChoiceScreen;
-extern const ScreenOps kClickMapScreen;
 
 }  // namespace velm

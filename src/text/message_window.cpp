@@ -6,36 +6,28 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/keymap.h"
+#include "core/state_names.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/state_names.h"
-#include "engine/system_texts.h"
 #include "graphics/catalogue_pictures.h"
 #include "graphics/layers.h"
 #include "graphics/pixels.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "screens/backlog.h"
-#include "screens/config_screen.h"
-#include "screens/save_data.h"
-#include "screens/save_screen.h"
-#include "screens/system_panel.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 
 namespace velm {
 
 namespace {
 
-constexpr int kQuickLoadSlot = 81;
 // Flag F27: the game-hook button may be hovered.
 constexpr int kGameHookButtonFlag = 27;
 constexpr const char* kPanicFile = "PANIC.BMP";
 // A panic picture larger than this is not a picture the engine shows.
 constexpr std::uint64_t kPanicFileLimit = 256ull << 20;
-
-int& windowOpen(Engine& e) { return e.vars.s[kWindowOpen]; }
 
 Image emptyImage() { return Image{}; }
 
@@ -91,14 +83,14 @@ TypingContext typingContextOf(Engine& e) {
   ctx.overlay_mode = e.state.overlay_mode;
   ctx.skip_mode = e.state.skip_mode;
   ctx.auto_mode = e.state.auto_mode;
-  ctx.auto_speed = settingValue(e, kSettingAutoSpeed);
+  ctx.auto_speed = settingValue(e.vars, kSettingAutoSpeed);
   ctx.chars_per_frame = e.text.window.chars_per_frame;
   ctx.line_already_read = e.interp.line_already_read != 0;
-  ctx.read_colouring = settingValue(e, kSettingNoReadTint) == 0;
+  ctx.read_colouring = settingValue(e.vars, kSettingNoReadTint) == 0;
   ctx.current_text = std::move(e.interp.current_text);
   e.interp.current_text.clear();
   ctx.auto_countdown = e.state.auto_countdown;
-  ctx.window_open = windowOpen(e);
+  ctx.window_open = systemVariable(e.vars, kWindowOpen);
   ctx.window_open_request = e.interp.window_open_request;
   ctx.window_fade_style = e.text.window.window_fade_style;
   ctx.name_state = e.interp.name_state;
@@ -109,7 +101,7 @@ TypingContext typingContextOf(Engine& e) {
 void applyTypingContext(Engine& e, TypingContext& ctx) {
   e.interp.current_text = std::move(ctx.current_text);
   e.state.auto_countdown = ctx.auto_countdown;
-  windowOpen(e) = ctx.window_open;
+  setSystemVariable(e.vars, kWindowOpen, ctx.window_open);
   e.interp.window_open_request = ctx.window_open_request;
   e.text.window.window_fade_style = ctx.window_fade_style;
   e.interp.name_state = ctx.name_state;
@@ -119,11 +111,11 @@ void applyTypingContext(Engine& e, TypingContext& ctx) {
 
 // Quick buttons are numbered by the quick action they run.
 bool buttonHoverAllowed(Engine& e, int n) {
-  const int s0 = systemVariable(e, kSaveControl);
-  const int play_mode = systemVariable(e, kPlayMode);
+  const int s0 = systemVariable(e.vars, kSaveControl);
+  const int play_mode = systemVariable(e.vars, kPlayMode);
   switch (n) {
     case kActionSkip:
-      return settingValue(e, kSettingSkipMode) != 0 || e.interp.line_already_read == 1;
+      return settingValue(e.vars, kSettingSkipMode) != 0 || e.interp.line_already_read == 1;
     case kActionQuickSave:
     case kActionSaveScreen:
       return s0 != 2 && play_mode == kPlayStory;
@@ -137,65 +129,14 @@ bool buttonHoverAllowed(Engine& e, int n) {
   }
 }
 
-void skipAction(Engine& e) {
-  EngineState& s = e.state;
-  const bool read = e.interp.line_already_read != 0;
-  switch (settingValue(e, kSettingSkipMode)) {
-    case 0:
-      s.skip_mode = read ? (s.skip_mode == 0 ? 1 : 0) : 0;
-      s.skip_requested = 0;
-      break;
-    case 1:
-      if (read) {
-        s.skip_mode = s.skip_mode == 0 ? 1 : 0;
-        s.skip_requested = s.skip_mode;
-      } else {
-        s.skip_requested = s.skip_requested == 0 ? 1 : 0;
-        s.skip_mode = 0;
-      }
-      break;
-    default:
-      s.skip_mode = s.skip_mode == 0 ? 1 : 0;
-      s.skip_requested = 0;
-      break;
-  }
-}
-
-void autoAction(Engine& e) {
-  EngineState& s = e.state;
-  if (s.auto_mode != 0) {
-    s.auto_mode = 0;
-    s.auto_countdown = 0;
-    if (e.interp.typing_state == 1) e.interp.typing_state = 2;
-    return;
-  }
-  const int a = autoFactor(settingValue(e, kSettingAutoSpeed));
-  s.auto_mode = a;
-  if (s.wait_kind != kWaitNone) s.auto_countdown = (10 / 15 + 5) * (a + 1);
-}
-
-void panicAction(Engine& e) {
-  finishTyping(e);
-  e.state.overlay_mode = kOverlayEmergency;
-  std::string path = resolvePathIgnoringCase(joinPath(e.game_dir, kPanicFile));
-  std::optional<Bytes> file = readFile(path, kPanicFileLimit);
-  std::optional<Image> picture;
-  if (file) picture = decodeBmp(file->data(), file->size());
-  if (!picture) {
-    e.state.overlay_mode = kOverlayNone;
-    return;
-  }
-  e.text.window.panic_picture = std::move(*picture);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ set-up
 
 void recomputeTypingSpeed(Engine& e) {
-  e.text.window.chars_per_frame =
-      charsPerFrame(settingValue(e, kSettingTextSpeed), configControlEnabled(e.config.controls, 3),
-                    settingValue(e, kSettingTextSpeedSwitch));
+  e.text.window.chars_per_frame = charsPerFrame(settingValue(e.vars, kSettingTextSpeed),
+                                                configControlEnabled(e.config.controls, 3),
+                                                settingValue(e.vars, kSettingTextSpeedSwitch));
 }
 
 void variablesResetHook(Engine& e) { recomputeTypingSpeed(e); }
@@ -264,12 +205,13 @@ void initMessageWindow(Engine& e) {
   }
   layoutWindow(e);
   pageBreak(e);
-  if (systemVariable(e, kWindowStyle) != 0) setWindowStyle(e, systemVariable(e, kWindowStyle));
+  if (systemVariable(e.vars, kWindowStyle) != 0)
+    setWindowStyle(e, systemVariable(e.vars, kWindowStyle));
   recomputeTypingSpeed(e);
 }
 
 void setWindowStyle(Engine& e, int style) {
-  setSystemVariable(e, kWindowStyle, style);
+  setSystemVariable(e.vars, kWindowStyle, style);
   // The picture replaces the window picture as it is, without a size check.
   ++e.text.window.pictures_version;
   e.text.window.window_picture = archivePicture(e, style != 0 ? "sys_tw2" : "sys_tw");
@@ -281,7 +223,7 @@ void renderGlyphCache(Engine& e) {
   FontChoice font;
   font.name = e.font_name;
   font.size = e.font_size;
-  font.bold = settingValue(e, kSettingBoldFont) != 0;
+  font.bold = settingValue(e.vars, kSettingBoldFont) != 0;
   font.dpi = e.platform.dotsPerInchX();
   AtlasBuildOptions options;
   options.cache_dir = defaultAtlasCacheDir();
@@ -407,7 +349,7 @@ void setSpeakerName(Engine& e, const std::string& name, int colour) {
 WindowAlphas stepWindowFade(Engine& e) {
   MessageWindow& w = e.text.window;
   const int step = w.window_fade_style == 2 ? 20 : 50;
-  const int cap = std::clamp(settingValue(e, kSettingWindowOpacity), 0, 255);
+  const int cap = std::clamp(settingValue(e.vars, kSettingWindowOpacity), 0, 255);
   int& open = e.interp.window_open_request;
   int& close = e.interp.window_close_request;
   WindowAlphas a;
@@ -417,7 +359,7 @@ WindowAlphas stepWindowFade(Engine& e) {
     ++open;
     if (open * step > 255) {
       open = 0;
-      windowOpen(e) = 1;
+      setSystemVariable(e.vars, kWindowOpen, 1);
     }
   } else if (close > 0) {
     a.text = std::max(255 - step * close, 0);
@@ -425,9 +367,9 @@ WindowAlphas stepWindowFade(Engine& e) {
     ++close;
     if (close * step > 255) {
       close = 0;
-      windowOpen(e) = 0;
+      setSystemVariable(e.vars, kWindowOpen, 0);
     }
-  } else if (windowOpen(e) == 1) {
+  } else if (systemVariable(e.vars, kWindowOpen) == 1) {
     a.text = 255;
     a.window = cap;
   }
@@ -447,7 +389,7 @@ void drawMessageWindowFront(Engine& e, PixelView target, const WindowAlphas& alp
   MessageWindow& w = e.text.window;
   const WindowLayout& l = w.layout;
   const NamePlateLayout& np = e.config.name_plate;
-  if (windowOpen(e) == 1 && e.interp.name_state != 0) {
+  if (systemVariable(e.vars, kWindowOpen) == 1 && e.interp.name_state != 0) {
     if (np.nameWithoutPlate != 0) {
       drawPicture(target, l.windowX + np.nameTextX, l.windowY + np.nameTextY, w.name_text,
                   alphas.text, true);
@@ -528,8 +470,7 @@ std::vector<PictureRect> windowButtonAreas(const Engine& e) {
   std::vector<PictureRect> areas;
   const EngineState& s = e.state;
   const MessageWindow& w = e.text.window;
-  if (s.overlay_mode != kOverlayNone || e.vars.s[static_cast<std::size_t>(kWindowOpen)] == 0)
-    return areas;
+  if (s.overlay_mode != kOverlayNone || systemVariable(e.vars, kWindowOpen) == 0) return areas;
   if (s.scene_state != kSceneStory && s.scene_state != kSceneChoice) return areas;
   for (int n = 1; n <= kQuickButtonCount; ++n) {
     const QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
@@ -590,12 +531,12 @@ bool clickButton(Engine& e) {
   MessageWindow& w = e.text.window;
   const EngineState& s = e.state;
   if (s.scene_state != kSceneStory && s.scene_state != kSceneChoice) return false;
-  if (s.effect_wait == kEffectUnskippable || windowOpen(e) != 1) return false;
+  if (s.effect_wait == kEffectUnskippable || systemVariable(e.vars, kWindowOpen) != 1) return false;
   const int n = w.hovered_button;
   if (n < 1 || n > kQuickButtonCount) return false;
   QuickButton& b = w.buttons[static_cast<std::size_t>(n)];
   if (hasPicture(b.pressed)) b.state = 2;
-  quickAction(e, n);
+  requestAction(e.state, static_cast<Action>(n));
   return true;
 }
 
@@ -607,14 +548,14 @@ void requestWindowOpen(Engine& e) {
   // Only a window the player hid opens again: one the script had closed
   // stays closed under the hiding.
   MessageWindow& w = e.text.window;
-  if (w.hidden_open && windowOpen(e) == 0) e.interp.window_open_request = 1;
+  if (w.hidden_open && systemVariable(e.vars, kWindowOpen) == 0) e.interp.window_open_request = 1;
   w.hidden_open = false;
 }
 
 void snapshotMessageWindow(Engine& e, PixelView dst) {
   const MessageWindow& mw = e.text.window;
   const WindowLayout& l = mw.layout;
-  if (windowOpen(e) != 0) {
+  if (systemVariable(e.vars, kWindowOpen) != 0) {
     alphaComposite(dst, l.windowX, l.windowY, viewOf(mw.window_picture));
     alphaComposite(dst, l.windowX + l.textX, l.windowY + l.textY, viewOf(e.text.page.text_image));
   }
@@ -636,157 +577,26 @@ void setTypingState(Engine& e, int value) { e.interp.typing_state = value; }
 
 void releaseEmergencyPicture(Engine& e) { e.text.window.panic_picture = Image{}; }
 
-void quickAction(Engine& e, int action) {
-  EngineState& s = e.state;
-  if (s.overlay_mode != kOverlayNone || s.scene_state == kSceneStopped ||
-      s.scene_state >= kSceneGallery) {
+void showEmergencyPicture(Engine& e) {
+  finishTyping(e);
+  e.state.overlay_mode = kOverlayEmergency;
+  std::string path = resolvePathIgnoringCase(joinPath(e.game_dir, kPanicFile));
+  std::optional<Bytes> file = readFile(path, kPanicFileLimit);
+  std::optional<Image> picture;
+  if (file) picture = decodeBmp(file->data(), file->size());
+  if (!picture) {
+    e.state.overlay_mode = kOverlayNone;
     return;
   }
-  const int s0 = systemVariable(e, kSaveControl);
-  const int play_mode = systemVariable(e, kPlayMode);
-  // The numbers between the quit action and the emergency picture quit too.
-  switch (action > kActionQuit && action < kActionEmergency ? kActionQuit : action) {
-    case kActionSkip:
-      skipAction(e);
-      break;
-    case kActionHideWindow:
-      if (windowOpen(e) == 1) {
-        e.interp.window_close_request = 1;
-        e.text.window.hidden_open = true;
-      }
-      finishTyping(e);
-      e.text.window.window_fade_style = 2;
-      s.overlay_mode = kOverlayWindowHidden;
-      break;
-    case kActionBacklog:
-      finishTyping(e);
-      openBacklogList(e);
-      break;
-    case kActionAuto:
-      autoAction(e);
-      break;
-    case kActionQuickSave:
-      if (s0 == 0 && play_mode == kPlayStory) {
-        finishTyping(e);
-        showPanel(e, quickSave(e) ? kNoticeSaveFailed : kNoticeSaved, kDialogSavedNotice);
-      }
-      break;
-    case kActionQuickLoad:
-      if (s0 <= 1) {
-        finishTyping(e);
-        loadGame(e, kQuickLoadSlot);
-      }
-      break;
-    case kActionSaveScreen:
-      if (s0 == 0) openSaveScreen(e, 1);
-      break;
-    case kActionLoadScreen:
-      finishTyping(e);
-      if (s0 <= 1) openSaveScreen(e, 0);
-      break;
-    case kActionConfig:
-      if (s0 <= 2) openConfigScreen(e);
-      break;
-    case kActionReplayVoice:
-      if (!e.interp.last_voice.empty()) playVoice(e, e.interp.last_voice);
-      break;
-    case kActionGameHook:
-      finishTyping(e);
-      break;
-    case kActionQuit:
-      if (play_mode == kPlayRecollection) {
-        showPanel(e, kAskEndRecollection, kDialogEndRecollection);
-      } else {
-        showPanel(e, kAskEndGame, kDialogEndGame);
-      }
-      break;
-    case kActionEmergency:
-      panicAction(e);
-      break;
-    default:
-      break;
-  }
-  windowButtonsRefresh(e);
-  e.text.window.hovered_button = 0;
+  e.text.window.panic_picture = std::move(*picture);
 }
 
-}  // namespace velm
-
-namespace velm {
-
-namespace {
-
-// A click on the story's picture first ends skip or auto mode, then goes to
-// the quick buttons, and otherwise on to the story's own click.
-Routed storyClick(Engine& e, int&) {
+bool endClickWait(Engine& e) {
   EngineState& s = e.state;
-  if (s.mouse_x >= s.screen_width || s.mouse_y >= s.screen_height) return Routed::kRefused;
-  if (s.skip_mode != 0) {
-    s.skip_mode = 0;
-    s.skip_requested = 0;
-    windowButtonsRefresh(e);
-    return Routed::kTaken;
-  }
-  if (s.auto_mode != 0) {
-    s.auto_mode = 0;
-    windowButtonsRefresh(e);
-    return Routed::kTaken;
-  }
-  if (clickButton(e)) return Routed::kTaken;
-  return Routed::kPassed;
+  if (s.wait_kind == kWaitNone) return false;
+  if (s.wait_kind == kWaitPageEnd) pageBreak(e);
+  s.wait_kind = kWaitNone;
+  return true;
 }
-
-Routed storyRelease(Engine& e, int) {
-  windowButtonRelease(e);
-  return Routed::kRefused;
-}
-
-// A click opens the window the player hid, unless it is still closing.
-Routed hiddenWindowClick(Engine& e, int&) {
-  if (windowCloseRequestPending(e)) return Routed::kRefused;
-  requestWindowOpen(e);
-  e.state.overlay_mode = kOverlayNone;
-  return Routed::kTaken;
-}
-
-Routed wheelIgnored(Engine&) { return Routed::kRefused; }
-
-void showWindowAgain(Engine& e) { e.state.overlay_mode = kOverlayNone; }
-
-// The first click closes the emergency picture and brings the sound back.
-Routed emergencyClick(Engine& e, int&) {
-  e.state.overlay_mode = kOverlayNone;
-  applyVolumes(e);
-  releaseEmergencyPicture(e);
-  return Routed::kTaken;
-}
-
-}  // namespace
-
-const ScreenOps kStoryScreen{
-    .name = "story",
-    .track = windowButtonsRefresh,
-    .click = storyClick,
-    .release = storyRelease,
-    .wheel = storyWheel,
-};
-
-// The scene is drawn in full under the hidden window; pointer moves go on to
-// the story view.
-const ScreenOps kHiddenWindowScreen{
-    .name = "hidden window",
-    .holds_story = true,
-    .click = hiddenWindowClick,
-    .wheel = wheelIgnored,
-    .close = showWindowAgain,
-};
-
-// The story runs on under the picture; only the sound is held.
-const ScreenOps kEmergencyScreen{
-    .name = "emergency picture",
-    .click = emergencyClick,
-    .layer = ScreenLayer::kAlone,
-    .draw = drawPanicPicture,
-};
 
 }  // namespace velm

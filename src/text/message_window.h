@@ -1,7 +1,6 @@
 // The message window on the running engine: typing text into pages, waits,
-// auto and skip modes, the name plate, the quick buttons and the quick
-// actions, the hidden window and the emergency picture. The choices and
-// click maps have their own header (text/choices.h).
+// auto and skip modes, the name plate, the quick buttons, the hidden window and the emergency
+// picture. The choices and click maps have their own header (text/choices.h).
 //
 // Drawing order inside one composed frame (positions relative to the
 // picture's top-left corner; `target` is a view of the picture area):
@@ -18,8 +17,8 @@
 //   emergency picture (overlay_mode 7), instead of everything:
 //     drawPanicPicture(e, target)
 //
-// Rows of the screen table: kStoryScreen (scene_state 1), kHiddenWindowScreen
-// (overlay_mode 1), kEmergencyScreen (overlay_mode 7).
+// Their rows of the screen table are in screens/story_screen.h; the quick
+// actions the buttons ask for are run by engine/actions.h.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +29,6 @@
 #include "graphics/image.h"
 #include "graphics/picture_drawing.h"
 #include "platform/platform.h"
-#include "screens/screen_ops.h"
 #include "text/text_state.h"
 
 namespace velm {
@@ -63,19 +61,22 @@ void setSpeakerName(Engine& e, const std::string& name, int state);
 // have the full width (both from layout set A).
 void removeFace(Engine& e);
 
-// Quick actions (QuickAction), buttons and hide/show requests.
-void quickAction(Engine& e, int action);
+// Quick buttons and hide/show requests.
 void windowButtonsRefresh(Engine& e);
-// True when a quick button took the click.
+// Ends a page-end wait (with its page break) or another click wait, as the
+// player's click or a wheel turn down does; false when the story was not
+// waiting for a click.
+bool endClickWait(Engine& e);
+// True when a quick button took the click; its quick action is requested
+// (EngineState::requested_action) for the engine to run.
 bool clickButton(Engine& e);
 void windowButtonRelease(Engine& e);
 bool windowCloseRequestPending(Engine& e);
 void requestWindowOpen(Engine& e);
 void releaseEmergencyPicture(Engine& e);
-
-extern const ScreenOps kStoryScreen;
-extern const ScreenOps kHiddenWindowScreen;
-extern const ScreenOps kEmergencyScreen;
+// Reads the game's emergency picture and shows it over everything
+// (overlay_mode 7); without a readable picture nothing changes.
+void showEmergencyPicture(Engine& e);
 
 // Selects the layout set (B when the configuration's window style is 1),
 // applies the derive switch, makes the text and name images and replaces a

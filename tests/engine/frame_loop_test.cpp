@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "core/state_names.h"
 #include "engine/engine.h"
-#include "engine/state_names.h"
 #include "graphics/image.h"
 #include "platform/headless/headless_platform.h"
 

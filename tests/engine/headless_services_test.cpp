@@ -4,11 +4,11 @@
 // would in a window and still ends its slice.
 #include <gtest/gtest.h>
 
+#include "core/system_variables.h"
 #include "platform/cp932.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/display_modes.h"
 #include "script/interpreter/interpreter.h"
-#include "script/interpreter/system_variables.h"
 #include "script_run/script_test_util.h"
 
 namespace velm {

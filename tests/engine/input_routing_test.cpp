@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/system_texts.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "engine/system_texts.h"
 #include "platform/headless/headless_platform.h"
 
 namespace velm {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/system_variables.h"
+#include "engine/compose_frame.h"
 #include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/input.h"
-#include "graphics/compose.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/screen_ops.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/system_texts.h"
+#include "core/system_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -12,14 +12,15 @@
 #include <utility>
 
 #include "archive/picture_codec.h"
-#include "graphics/compose.h"
+#include "core/system_variables.h"
+#include "engine/actions.h"
+#include "engine/compose_frame.h"
 #include "graphics/graphics.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/display_modes.h"
 #include "screens/save_screen.h"
 #include "screens/system_panel.h"
-#include "script/interpreter/system_variables.h"
 #include "script_run/script_test_util.h"
 #include "text/message_window.h"
 

@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "archive/picture_codec.h"
+#include "core/system_variables.h"
+#include "engine/compose_frame.h"
 #include "graphics/blend.h"
-#include "graphics/compose.h"
 #include "graphics/graphics.h"
 #include "graphics/layers.h"
 #include "graphics/picture_sheets.h"
-#include "script/interpreter/system_variables.h"
+#include "graphics/transitions.h"
 #include "script_run/script_test_util.h"
 
 namespace velm {

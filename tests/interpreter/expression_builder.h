@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/variables.h"
 #include "script/interpreter/expression.h"
-#include "script/interpreter/variables.h"
 
 namespace velm::test {
 

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "core/variables.h"
 #include "interpreter/expression_builder.h"
 #include "script/interpreter/expression.h"
-#include "script/interpreter/variables.h"
 
 namespace velm {
 namespace {

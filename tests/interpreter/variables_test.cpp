@@ -1,4 +1,4 @@
-#include "script/interpreter/variables.h"
+#include "core/variables.h"
 
 #include <gtest/gtest.h>
 

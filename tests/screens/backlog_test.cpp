@@ -10,14 +10,14 @@
 #include <filesystem>
 
 #include "archive/picture_codec.h"
+#include "core/system_variables.h"
+#include "engine/compose_frame.h"
 #include "engine/frame_loop.h"
 #include "engine/input.h"
 #include "fixture_game.h"
-#include "graphics/compose.h"
 #include "graphics/layers.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/mixer.h"
 #include "sound/ogg_vorbis.h"
 #include "text/message_window.h"

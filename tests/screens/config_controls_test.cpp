@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "script/interpreter/system_variables.h"
+#include "core/system_variables.h"
 
 namespace velm {
 namespace {

@@ -13,13 +13,13 @@
 
 #include "archive/archive_format.h"
 #include "archive/picture_codec.h"
+#include "core/system_variables.h"
+#include "engine/actions.h"
 #include "engine/frame_loop.h"
 #include "fixture_game.h"
-#include "graphics/compose.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "script/interpreter/system_variables.h"
 #include "sound/zuvo.h"
 #include "text/message_window.h"
 

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "engine/engine.h"
 #include "engine/startup.h"
-#include "engine/system_texts.h"
 #include "fixture_game.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/save_data.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 namespace {

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "archive/picture_codec.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
+#include "core/variables.h"
+#include "engine/compose_frame.h"
 #include "engine/input.h"
-#include "engine/system_texts.h"
 #include "fixture_game.h"
-#include "graphics/compose.h"
 #include "screens/save_data.h"
 #include "screens/system_panel.h"
-#include "script/interpreter/system_variables.h"
-#include "script/interpreter/variables.h"
 
 namespace velm {
 namespace {

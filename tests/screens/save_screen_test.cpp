@@ -12,17 +12,18 @@
 #include <iterator>
 
 #include "archive/picture_codec.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "debug/small_text.h"
+#include "engine/actions.h"
 #include "engine/headless_run.h"
 #include "engine/input.h"
-#include "engine/system_texts.h"
 #include "fixture_game.h"
 #include "graphics/pixels.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "screens/save_data.h"
 #include "screens/system_panel.h"
-#include "script/interpreter/system_variables.h"
 #include "text/message_window.h"
 
 namespace velm {

@@ -9,15 +9,15 @@
 #include <iterator>
 
 #include "archive/picture_codec.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "debug/small_text.h"
 #include "engine/headless_run.h"
 #include "engine/input.h"
 #include "engine/startup.h"
-#include "engine/system_texts.h"
 #include "fixture_game.h"
 #include "platform/cp932.h"
 #include "screens/display_modes.h"
-#include "script/interpreter/system_variables.h"
 
 namespace velm {
 namespace {

@@ -1,3 +1,5 @@
+#include "engine/commands.h"
+
 #include "script/interpreter/interpreter.h"
 #include "script_test_util.h"
 
@@ -86,7 +88,7 @@ TEST(Commands, ObjectPicturesAreNumberedByFirstLoad) {
               "@OBJECT CLR\n@OBJ_LOAD 4,MOON\n@STOP\n"));
   Engine& e = t.e();
   e.vars.v[5] = 77;
-  for (int i = 0; i < 6; ++i) interpreterStep(e);
+  for (int i = 0; i < 6; ++i) scriptStep(e);
   auto obj = [&](int n, int f) { return e.vars.s[static_cast<std::size_t>(200 + 6 * n + f)]; };
   EXPECT_EQ(obj(1, 0), 1 * 256 + 0);
   EXPECT_EQ(obj(2, 0), 2 * 256 + 1);
@@ -147,7 +149,7 @@ TEST(Commands, ShakeKindsAndPeriods) {
     ScriptRun t("shake");
     ASSERT_TRUE(t.start(std::string("@SHAKE ") + c.args + "\n@STOP\n"));
     t.e().state.skip_mode = c.skip;
-    interpreterStep(t.e());
+    scriptStep(t.e());
     const Interpreter& in = t.e().interp;
     EXPECT_EQ(in.shake_kind, c.kind) << c.args;
     EXPECT_EQ(in.shake_amplitude, c.amplitude) << c.args;

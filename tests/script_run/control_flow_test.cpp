@@ -1,5 +1,5 @@
-#include "graphics/compose.h"
 #include "graphics/graphics.h"
+#include "graphics/transitions.h"
 #include "script_test_util.h"
 
 namespace velm {

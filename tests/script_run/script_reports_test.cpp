@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive/picture_codec.h"
-#include "engine/state_names.h"
+#include "core/state_names.h"
 #include "script/interpreter/interpreter.h"
 #include "script_run/script_test_util.h"
 

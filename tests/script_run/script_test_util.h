@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/commands.h"
 #include "fixture_game.h"
 #include "platform/cp932.h"
 #include "script/interpreter/interpreter.h"
@@ -40,7 +41,7 @@ struct ScriptRun {
     int n = 0;
     while (n < limit) {
       ++n;
-      if (interpreterStep(e()) == 1) break;
+      if (scriptStep(e()) == 1) break;
     }
     return n;
   }

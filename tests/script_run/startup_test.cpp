@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/system_texts.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "platform/files.h"
 #include "savedata/save_format.h"
-#include "script/interpreter/system_variables.h"
 #include "script_test_util.h"
 
 namespace velm {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/actions.h"
 #include "window_test_util.h"
 
 namespace velm::test {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/actions.h"
 #include "platform/files.h"
 #include "text/message_window.h"
 #include "window_test_util.h"

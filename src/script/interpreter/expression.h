@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <span>
 
-#include "script/interpreter/variables.h"
+#include "core/variables.h"
 
 namespace velm {
 

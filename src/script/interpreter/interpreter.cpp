@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "debug/debug_window.h"
+#include "core/state_names.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
-#include "engine/state_names.h"
-#include "engine/system_texts.h"
 #include "platform/cp932.h"
-#include "screens/gallery.h"
-#include "script/interpreter/command_handlers.h"
 #include "script/interpreter/expression.h"
 #include "script/interpreter/script_reader.h"
-#include "script/interpreter/system_variables.h"
 #include "script/opcodes.h"
-#include "text/choices.h"
 
 namespace velm {
 
@@ -30,7 +26,7 @@ void stopStory(Engine& e, const char* why) {
 
 int commonEnd(Engine& e, ScriptReader& r) {
   e.interp.slots[0].resume_pc = r.pc;
-  return e.vars.s[kYieldEveryRecord] != 0 ? 1 : 0;
+  return systemVariable(e.vars, kYieldEveryRecord) != 0 ? 1 : 0;
 }
 
 // BREAK. At the level of a menu's options it goes to the menu's end (its
@@ -48,13 +44,13 @@ int runBreak(Engine& e, ScriptReader& r, std::uint32_t record_end) {
     const auto at = static_cast<std::size_t>(level);
     if (in.block_opener[at] == BlockOpener::kLoop) {
       in.block_depth = level - 1;
-      e.vars.s[kBlockDepth] = in.block_depth;
+      setSystemVariable(e.vars, kBlockDepth, in.block_depth);
       r.pc = in.block_close[at];
       return commonEnd(e, r);
     }
     if (in.block_opener[at] == BlockOpener::kMenu) {
       in.block_depth = level;  // the menu's '}' closes this level
-      e.vars.s[kBlockDepth] = in.block_depth;
+      setSystemVariable(e.vars, kBlockDepth, in.block_depth);
       r.pc = in.block_end[at];
       return commonEnd(e, r);
     }
@@ -65,7 +61,7 @@ int runBreak(Engine& e, ScriptReader& r, std::uint32_t record_end) {
 }
 
 // Menus: SELECT, CLICKMAP and SWITCH.
-int runMenu(Engine& e, ScriptReader& r, Opcode opcode, std::uint32_t record_end) {
+int runMenu(Engine& e, ScriptReader& r, Opcode opcode, std::uint32_t record_end, StepEvent& event) {
   Interpreter& in = e.interp;
   InterpreterSlot& slot = in.slots[0];
   if (in.block_depth + 1 > kBlockLevels - 1) {
@@ -73,7 +69,7 @@ int runMenu(Engine& e, ScriptReader& r, Opcode opcode, std::uint32_t record_end)
     return 1;
   }
   in.block_depth += 1;
-  e.vars.s[kBlockDepth] = in.block_depth;
+  setSystemVariable(e.vars, kBlockDepth, in.block_depth);
   const int d = in.block_depth;
   in.block_opener[static_cast<std::size_t>(d)] = BlockOpener::kMenu;
   std::int32_t preselect = 0;
@@ -159,9 +155,10 @@ int runMenu(Engine& e, ScriptReader& r, Opcode opcode, std::uint32_t record_end)
   in.choice_count[static_cast<std::size_t>(d)] = offered;
   slot.resume_pc = pc_after;
   if (opcode == Opcode::kSelect) {
-    showChoices(e);
+    event = StepEvent::kChoicesReady;
   } else {
-    showClickMap(e, map_name);
+    in.menu_map_name = map_name;
+    event = StepEvent::kClickMapReady;
   }
   return 1;
 }
@@ -188,7 +185,7 @@ void reportScriptAt(Engine& e, std::string report) {
   if (std::find(e.reports.begin(), e.reports.end(), report) != e.reports.end()) return;
   e.script_report_count += 1;
   if (e.options.debug) std::fprintf(stderr, "%s\n", cp932ToUtf8Lossy(report).c_str());
-  debugReport(e, 1, report);
+  if (e.interp.bind.report) e.interp.bind.report(e, 1, report);
   if (e.reports.size() < 10000) e.reports.push_back(std::move(report));
 }
 
@@ -236,7 +233,7 @@ bool loadScript(Engine& e, const std::string& name, int slot_index) {
   slot.current_script = upper;
   if (slot_index == 0) {
     e.interp.read_base = read_base;
-    debugScriptChanged(e);
+    if (e.interp.bind.script_loaded) e.interp.bind.script_loaded(e);
   }
   return false;
 }
@@ -267,7 +264,7 @@ void jumpToScript(Engine& e, const std::string& target_text, int call) {
     in.call_return_pc[static_cast<std::size_t>(in.call_depth)] = slot.resume_pc;
     in.call_depth += 1;
     in.call_block_depth[static_cast<std::size_t>(in.call_depth)] = in.block_depth;
-    e.vars.s[kCallDepth] = in.call_depth;
+    setSystemVariable(e.vars, kCallDepth, in.call_depth);
   } else {
     in.block_depth = 0;
     in.call_depth = 0;
@@ -303,19 +300,21 @@ void jumpToScript(Engine& e, const std::string& target_text, int call) {
   e.state.wait_kind = kWaitNone;
 }
 
-int interpreterStep(Engine& e) {
+namespace {
+
+int stepRecord(Engine& e, StepEvent& event) {
   Interpreter& in = e.interp;
   InterpreterSlot& slot = in.slots[0];
   Variables& vars = e.vars;
   if (in.typing_state != 0) return 1;
-  const std::int32_t effect_policy = vars.s[kEffectPolicy];
+  const std::int32_t effect_policy = systemVariable(vars, kEffectPolicy);
   if (effect_policy == 0 && e.state.effect_wait != kEffectNone) return 1;
   if (effect_policy == 1 && e.state.effect_wait < kEffectLayerChange) return 1;
   if (in.window_open_request != 0 || in.window_close_request != 0) return 1;
 
   ScriptReader r(slot.code, slot.resume_pc);
   in.pc = r.pc;
-  vars.s[kRecordPc] = static_cast<std::int32_t>(r.pc);
+  setSystemVariable(vars, kRecordPc, static_cast<std::int32_t>(r.pc));
   const std::uint32_t record_pc = r.pc;
   slot.line_index = r.s16();
   const int length = r.u8();
@@ -364,12 +363,12 @@ int interpreterStep(Engine& e) {
       if (in.block_depth < 1) {
         stopStory(e, kReportBlockNest);
         in.block_depth = 0;
-        e.vars.s[kBlockDepth] = 0;
+        setSystemVariable(e.vars, kBlockDepth, 0);
         r.pc = record_end;
         return commonEnd(e, r);
       }
       in.block_depth -= 1;
-      vars.s[kBlockDepth] = in.block_depth;
+      setSystemVariable(vars, kBlockDepth, in.block_depth);
       r.pc = kind == kBlockLoop ? target : record_end;
       return commonEnd(e, r);
     }
@@ -410,9 +409,9 @@ int interpreterStep(Engine& e) {
       r.pc = record_end;
       return commonEnd(e, r);
     case Opcode::kEnd: {  // END and RETURN
-      if (in.call_depth == 1 && vars.s[kPlayMode] == kPlayRecollection) {
+      if (in.call_depth == 1 && systemVariable(vars, kPlayMode) == kPlayRecollection) {
         slot.resume_pc = record_end;
-        endRecollection(e);
+        event = StepEvent::kRecollectionEnded;
         return 1;
       }
       if (in.call_depth == 0) {
@@ -437,14 +436,14 @@ int interpreterStep(Engine& e) {
         stopStory(e, kReportReturnNest);
         return 1;
       }
-      debugScriptChanged(e);
+      if (in.bind.script_loaded) in.bind.script_loaded(e);
       slot.resume_pc = back;
       return 1;
     }
     case Opcode::kSelect:
     case Opcode::kClickMap:
     case Opcode::kSwitch:
-      return runMenu(e, r, opcode, record_end);
+      return runMenu(e, r, opcode, record_end, event);
     case Opcode::kBreak:
       return runBreak(e, r, record_end);
     case Opcode::kVsync:
@@ -455,7 +454,7 @@ int interpreterStep(Engine& e) {
       break;
   }
   // Every other command: its handler reads its operands from the record.
-  CommandResult result = executeCommand(e, r, opcode);
+  CommandResult result = in.bind.command(e, r, opcode);
   if (result == CommandResult::kStay) {
     slot.resume_pc = record_pc;
     return 1;
@@ -469,19 +468,12 @@ int interpreterStep(Engine& e) {
   return commonEnd(e, r);
 }
 
-int systemVariable(Engine& e, int index) {
-  if (index < 0 || index >= kSCount) return 0;
-  return e.vars.s[static_cast<std::size_t>(index)];
-}
+}  // namespace
 
-void setSystemVariable(Engine& e, int index, int value) {
-  if (index < 0 || index >= kSCount) return;
-  e.vars.s[static_cast<std::size_t>(index)] = value;
-}
-
-int settingValue(Engine& e, int index) {
-  if (index < 0 || index >= kGCount) return 0;
-  return e.vars.g[static_cast<std::size_t>(index)];
+StepResult interpreterStep(Engine& e) {
+  StepResult result;
+  result.status = stepRecord(e, result.event);
+  return result;
 }
 
 bool currentLineRead(Engine& e) { return e.interp.line_already_read != 0; }

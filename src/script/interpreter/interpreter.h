@@ -9,10 +9,44 @@
 #include <vector>
 
 #include "archive/script_archive.h"
+#include "core/variables.h"
 
 namespace velm {
 
 struct Engine;
+struct ScriptReader;
+enum class Opcode : std::uint8_t;
+
+// How a command handler ends its record.
+enum class CommandResult {
+  kContinue,   // common end: the next record, yielding only when S10 is set
+  kYield,      // go on at the next record in a later frame
+  kStay,       // stay on this record (yield)
+  kResumeSet,  // the handler set resume_pc itself; go on at once
+};
+
+// The operations of the modules above the interpreter that it hands work
+// to, bound once by the engine when the Engine value is made: the handlers
+// of every command that is not control flow, the notice that slot 0 loaded
+// a script, and where a script report is shown.
+struct InterpreterBindings {
+  CommandResult (*command)(Engine&, ScriptReader&, Opcode) = nullptr;
+  void (*script_loaded)(Engine&) = nullptr;
+  void (*report)(Engine&, int level, const std::string& line) = nullptr;
+};
+
+// What a step did that a module above the interpreter carries out.
+enum class StepEvent : std::uint8_t {
+  kNone,
+  kChoicesReady,       // a SELECT set its options: the plates are shown
+  kClickMapReady,      // a CLICKMAP set its areas: the map menu_map_name is shown
+  kRecollectionEnded,  // the replayed scene returned: the recollection ends
+};
+
+struct StepResult {
+  int status = 0;  // 0 = go on, 1 = yield
+  StepEvent event = StepEvent::kNone;
+};
 
 inline constexpr int kSlotCount = 4;
 inline constexpr std::size_t kSlotCodeSize = 50000;
@@ -86,12 +120,18 @@ struct Interpreter {
   std::vector<std::string> object_picture_names;
   // Player-set names 0..3, and 9 the scene title; the others are free.
   std::array<std::string, 10> name_strings;
+  // The map of the CLICKMAP whose areas the last step set.
+  std::string menu_map_name;
+  InterpreterBindings bind;
 };
 
 // Loads a compiled script by name into a slot. True = failed (reported).
 bool loadScript(Engine& e, const std::string& name, int slot);
-// Executes one record of slot 0: 0 = go on, 1 = yield.
-int interpreterStep(Engine& e);
+// Executes one record of slot 0; says whether to go on and what the engine
+// is to carry out for it.
+StepResult interpreterStep(Engine& e);
+// Reports of variable access go to the script report.
+ReportSink reportSinkFor(Engine& e);
 // JMP/CHAIN (call = 0) and CALL (call = 1) to "NAME" or "NAME:LABEL".
 void jumpToScript(Engine& e, const std::string& target, int call);
 // Reports a run-time script diagnostic with the current script and line.
@@ -116,11 +156,5 @@ void resetScriptNesting(Engine& e);
 // True = not found.
 bool fetchCompiledScript(Engine& e, const std::string& name, int slot, CompiledScript& out,
                          std::int32_t& read_base);
-
-// System variables of the S bank and the player settings of the G bank
-// (G52..G99); an index outside the bank reads 0 and is not written.
-int systemVariable(Engine& e, int index);
-void setSystemVariable(Engine& e, int index, int value);
-int settingValue(Engine& e, int index);
 
 }  // namespace velm

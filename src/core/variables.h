@@ -133,4 +133,12 @@ bool writeVariable(Variables& vars, std::int32_t code, std::int32_t value,
 std::optional<std::int32_t> readOperandAt(const Variables& vars, std::span<const std::uint8_t> code,
                                           std::uint32_t& pc, const ReportSink& sink = {});
 
+// The S bank (SystemVar names) and the G bank (Setting names) by element:
+// the one way the engine reads and writes them. An index outside the bank
+// reads 0 and is not written.
+std::int32_t systemVariable(const Variables& vars, int index);
+void setSystemVariable(Variables& vars, int index, std::int32_t value);
+std::int32_t settingValue(const Variables& vars, int index);
+void setSettingValue(Variables& vars, int index, std::int32_t value);
+
 }  // namespace velm

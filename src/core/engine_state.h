@@ -53,6 +53,10 @@ struct EngineState {
   int skip_requested = 0;
   int auto_mode = 0;  // 0 off, else the auto speed step 1..16
   int auto_countdown = 0;
+  // The action (Action in core/keymap.h) a row of the screen table asked for
+  // while it took a click: a quick button, a right-click menu item or the
+  // right-click setting. The engine runs it as soon as the row returns; 0 none.
+  int requested_action = 0;
 };
 
 }  // namespace velm

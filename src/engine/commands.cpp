@@ -1,14 +1,16 @@
-#include "script/interpreter/command_handlers.h"
+#include "engine/commands.h"
 
 #include <algorithm>
 
+#include "core/state_names.h"
+#include "core/system_texts.h"
+#include "core/system_variables.h"
+#include "debug/debug_window.h"
 #include "engine/damage_report.h"
 #include "engine/engine.h"
 #include "engine/engine_glue.h"
-#include "engine/state_names.h"
-#include "engine/system_texts.h"
-#include "graphics/compose.h"
 #include "graphics/layers.h"
+#include "graphics/transitions.h"
 #include "platform/cp932.h"
 #include "screens/config_screen.h"
 #include "screens/display_modes.h"
@@ -21,9 +23,9 @@
 #include "script/interpreter/expression.h"
 #include "script/interpreter/interpreter.h"
 #include "script/interpreter/script_reader.h"
-#include "script/interpreter/system_variables.h"
 #include "script/opcodes.h"
 #include "sound/engine_sound.h"
+#include "text/choices.h"
 #include "text/message_window.h"
 
 namespace velm {
@@ -36,12 +38,12 @@ void textLine(Engine& e, ScriptReader& r) {
   Interpreter& in = e.interp;
   std::string text = r.string(in.slots[0].strings);
   in.current_text = substituteNames(e, text);
-  e.vars.s[kRecordPc] = static_cast<std::int32_t>(r.limit);
+  setSystemVariable(e.vars, kRecordPc, static_cast<std::int32_t>(r.limit));
   if (in.read_base < 0) {
     in.line_already_read = 1;
   } else {
     const std::int64_t b = static_cast<std::int64_t>(in.read_base) + in.slots[0].line_index;
-    const int skip_setting = e.vars.g[kSettingSkipMode];
+    const int skip_setting = settingValue(e.vars, kSettingSkipMode);
     if (readTextBit(in, b)) {
       in.line_already_read = 1;
       if (skip_setting == 1) e.state.skip_mode = e.state.skip_requested;
@@ -58,7 +60,7 @@ void textLine(Engine& e, ScriptReader& r) {
           static_cast<std::uint8_t>(1u << (b % 8));
     }
   }
-  e.vars.s[kLineAlreadyRead] = in.line_already_read;
+  setSystemVariable(e.vars, kLineAlreadyRead, in.line_already_read);
 }
 
 // Picture commands BG/GRA and BGKEEP.
@@ -68,12 +70,13 @@ CommandResult background(Engine& e, ScriptReader& r, Opcode opcode) {
   in.shown_name.clear();
   int t = r.u8();
   std::string name = r.string(in.slots[0].strings);
-  if (e.vars.g[kSettingTransitionsOff] != 0 && t != 0 && e.vars.s[kTransitionClickPolicy] == 0) {
+  if (settingValue(e.vars, kSettingTransitionsOff) != 0 && t != 0 &&
+      systemVariable(e.vars, kTransitionClickPolicy) == 0) {
     t = 4;
   }
   if (opcode == Opcode::kBg) {
     clearSprites(e, 0);
-    if (t > 1) e.vars.s[kWindowOpen] = 0;
+    if (t > 1) setSystemVariable(e.vars, kWindowOpen, 0);
   }
   setBackground(e, name, t);
   return t != 0 ? CommandResult::kYield : CommandResult::kContinue;
@@ -124,12 +127,20 @@ bool objectOk(Engine& e, std::int32_t n, int count) {
   return false;
 }
 
-std::int32_t& objectField(Engine& e, int n, int field) {
-  return e.vars.s[static_cast<std::size_t>(objectVariable(n, field))];
+std::int32_t objectField(const Engine& e, int n, int field) {
+  return systemVariable(e.vars, objectVariable(n, field));
 }
 
-std::int32_t& animField(Engine& e, int n, int field) {
-  return e.vars.s[static_cast<std::size_t>(objectAnimVariable(n, field))];
+void setObjectField(Engine& e, int n, int field, std::int32_t value) {
+  setSystemVariable(e.vars, objectVariable(n, field), value);
+}
+
+std::int32_t animField(const Engine& e, int n, int field) {
+  return systemVariable(e.vars, objectAnimVariable(n, field));
+}
+
+void setAnimField(Engine& e, int n, int field, std::int32_t value) {
+  setSystemVariable(e.vars, objectAnimVariable(n, field), value);
 }
 
 void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
@@ -143,11 +154,11 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
         in.object_picture_names.clear();
         releaseObjectDrawables(e);
         for (int i = kObjectTable; i < objectVariable(kObjectCount, 0); ++i) {
-          e.vars.s[static_cast<std::size_t>(i)] = 0;
+          setSystemVariable(e.vars, i, 0);
         }
-        e.vars.s[kObjectMode] = 0;
+        setSystemVariable(e.vars, kObjectMode, 0);
       } else {
-        e.vars.s[kObjectMode] = v;
+        setSystemVariable(e.vars, kObjectMode, v);
       }
       break;
     }
@@ -170,18 +181,17 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
         list.push_back(name);
         renderObjectPicture(e, number, name);
       }
-      objectField(e, n, 0) = plane * 256 + number;
-      objectField(e, n, 3) = 255;
-      objectField(e, n, 4) = 256;
-      objectField(e, n, 5) = 0;
+      setObjectField(e, n, 0, plane * 256 + number);
+      setObjectField(e, n, 3, 255);
+      setObjectField(e, n, 4, 256);
+      setObjectField(e, n, 5, 0);
       break;
     }
     case Opcode::kObjSetState: {  // the plane
       int n = r.u8();
       int state = r.u8();
       if (r.failed || !objectOk(e, n, kObjectCount)) return;
-      std::int32_t& f0 = objectField(e, n, 0);
-      f0 = state * 256 + (f0 & 0xFF);
+      setObjectField(e, n, 0, state * 256 + (objectField(e, n, 0) & 0xFF));
       break;
     }
     case Opcode::kObjSetValues: {  // the position
@@ -189,8 +199,8 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       std::uint16_t xc = r.u16();
       std::uint16_t yc = r.u16();
       if (r.failed || !objectOk(e, n, kObjectCount)) return;
-      objectField(e, n, 1) = readOperand(e.vars, xc, sink);
-      objectField(e, n, 2) = readOperand(e.vars, yc, sink);
+      setObjectField(e, n, 1, readOperand(e.vars, xc, sink));
+      setObjectField(e, n, 2, readOperand(e.vars, yc, sink));
       break;
     }
     case Opcode::kObj: {
@@ -202,7 +212,7 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       for (int i = 1; i < count && i < kObjectFields; ++i) {
         std::uint16_t code = r.u16();
         if (r.failed) return;  // a count beyond the record stops at its end
-        objectField(e, n, i) = readOperand(e.vars, code, sink);
+        setObjectField(e, n, i, readOperand(e.vars, code, sink));
       }
       break;
     }
@@ -210,7 +220,7 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       int n = r.u8();
       int state = r.u8();
       if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
-      animField(e, n, 0) = state;
+      setAnimField(e, n, 0, state);
       break;
     }
     case Opcode::kObjAnimValues: {
@@ -218,9 +228,9 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       std::uint16_t a = r.u16();
       std::uint16_t b = r.u16();
       if (r.failed || !objectOk(e, n, kObjectAnimCount)) return;
-      if (animField(e, n, 0) == 0) animField(e, n, 0) = 1;
-      animField(e, n, 1) = readOperand(e.vars, a, sink);
-      animField(e, n, 2) = readOperand(e.vars, b, sink);
+      if (animField(e, n, 0) == 0) setAnimField(e, n, 0, 1);
+      setAnimField(e, n, 1, readOperand(e.vars, a, sink));
+      setAnimField(e, n, 2, readOperand(e.vars, b, sink));
       break;
     }
     case Opcode::kObjPack: {  // pairs of two signed 16-bit values, as the compiler writes them
@@ -233,11 +243,11 @@ void objectCommand(Engine& e, ScriptReader& r, Opcode opcode) {
         int a = r.s16();
         int b = r.s16();
         if (r.failed) break;
-        animField(e, n, 4 + 2 * i) = a;
-        animField(e, n, 5 + 2 * i) = b;
+        setAnimField(e, n, 4 + 2 * i, a);
+        setAnimField(e, n, 5 + 2 * i, b);
         ++stored;
       }
-      animField(e, n, 3) = stored;
+      setAnimField(e, n, 3, stored);
       break;
     }
     default:
@@ -321,10 +331,10 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
       shake(e, r);
       return CommandResult::kContinue;
     case Opcode::kWinOpen:
-      if (e.vars.s[kWindowOpen] == 0) in.window_open_request = 1;
+      if (systemVariable(e.vars, kWindowOpen) == 0) in.window_open_request = 1;
       return CommandResult::kYield;
     case Opcode::kWinClose:
-      if (e.vars.s[kWindowOpen] != 0) in.window_close_request = 1;
+      if (systemVariable(e.vars, kWindowOpen) != 0) in.window_close_request = 1;
       return CommandResult::kYield;
     case Opcode::kSleep: {
       int ms = r.s16();
@@ -337,14 +347,14 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
     case Opcode::kBring: {
       r.u8();
       int count = r.u8();
-      if (count != 0) e.vars.s[kBringCount] = count;
+      if (count != 0) setSystemVariable(e.vars, kBringCount, count);
       return CommandResult::kContinue;
     }
     case Opcode::kTitle:
       in.name_strings[9] = r.string(strings);
       return CommandResult::kContinue;
     case Opcode::kSaveCtrl:
-      e.vars.s[kSaveControl] = r.u8();
+      setSystemVariable(e.vars, kSaveControl, r.u8());
       refreshMenuItems(e, 0);
       return CommandResult::kContinue;
     case Opcode::kMask: {
@@ -452,7 +462,7 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
     }
     case Opcode::kTextWindow: {
       int v = r.u8();
-      e.vars.s[kWindowStyle] = v;
+      setSystemVariable(e.vars, kWindowStyle, v);
       loadTextWindowFrame(e, v);
       return CommandResult::kContinue;
     }
@@ -479,7 +489,7 @@ CommandResult executeCommand(Engine& e, ScriptReader& r, Opcode opcode) {
 void resetVariables(Engine& e) {
   clearGameVariables(e.vars);
   e.interp.name_strings[9].clear();
-  e.vars.s[kNamesChanged] = e.state.names_changed;
+  setSystemVariable(e.vars, kNamesChanged, e.state.names_changed);
   // Sprite centre positions: 1, 2, 3, 4 and 5 sprites side by side, offsets
   // from the picture's centre; 800-pixel pictures use narrower steps.
   static constexpr std::int32_t kOffsets800[kSpriteCentreCount] = {
@@ -489,9 +499,42 @@ void resetVariables(Engine& e) {
   const auto& offsets = e.state.screen_width == 800 ? kOffsets800 : kOffsetsOther;
   const std::int32_t c = e.state.screen_width / 2;
   for (int i = 0; i < kSpriteCentreCount; ++i) {
-    e.vars.s[static_cast<std::size_t>(kSpriteCentres + i)] = c + offsets[i];
+    setSystemVariable(e.vars, kSpriteCentres + i, c + offsets[i]);
   }
   variablesResetHook(e);
+}
+
+void bindModules(Engine& e) {
+  InterpreterBindings& b = e.interp.bind;
+  b.command = executeCommand;
+  b.script_loaded = debugScriptChanged;
+  b.report = debugReport;
+  GraphicsBindings& g = e.graphics.bind;
+  g.background_shown = markPictureSeen;
+  g.face_width = setFaceIndent;
+}
+
+int scriptStep(Engine& e) {
+  const StepResult step = interpreterStep(e);
+  switch (step.event) {
+    case StepEvent::kNone:
+      break;
+    case StepEvent::kChoicesReady:
+      // The automatic save keeps the page the menu is asked on.
+      prepareChoices(e);
+      autoSave(e);
+      presentChoices(e);
+      break;
+    case StepEvent::kClickMapReady:
+      // A click map is a point the story can be resumed from.
+      if (systemVariable(e.vars, kPlayMode) == kPlayStory) autoSave(e);
+      showClickMap(e, e.interp.menu_map_name);
+      break;
+    case StepEvent::kRecollectionEnded:
+      endRecollection(e);
+      break;
+  }
+  return step.status;
 }
 
 }  // namespace velm

@@ -112,6 +112,24 @@ inline constexpr const char* kFontGothic =
     "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ ゴシック
 inline constexpr const char* kFontMeiryo = "\x83\x81\x83\x43\x83\x8A\x83\x49";  // メイリオ
 
+// The font chooser's top band.
+inline constexpr const char* kChooserBoldLabel = "\x91\xbe\x8e\x9a";   // 太字
+inline constexpr const char* kChooserNormalLabel = "\x95\x81";         // 普
+inline constexpr const char* kChooserLargerLabel = "\x91\xe5";         // 大
+inline constexpr const char* kChooserSmallerLabel = "\x8f\xac";        // 小
+inline constexpr const char* kChooserApplyLabel = "\x93\x4b\x97\x70";  // 適用
+// Variable access and expression reports.
+inline constexpr std::string_view kReportOutOfRange =
+    "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f\x83\x47\x83\x89\x81\x5b";  // 変数範囲外エラー
+inline constexpr std::string_view kReportBadExpression =
+    "\x8e\xae\x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2";  // 式がおかしい
+// Damage reports: a picture drawn again after its drawable was lost, and a
+// picture sheet whose layout the engine cannot honour.
+inline constexpr const char* kReportDrawRetry =
+    "\x95\x60\x89\xe6\x83\x8a\x83\x67\x83\x89\x83\x43\x3a";  // 描画リトライ:
+inline constexpr const char* kReportDesignFault =
+    "\x83\x47\x83\x93\x83\x57\x83\x93\x82\xcc\x90\xdd\x8c\x76\x83\x7e\x83\x58";  // エンジンの設計ミス
+
 // Every text above with its UTF-8 form, for checking.
 struct SystemText {
   const char* cp932;
@@ -150,6 +168,15 @@ inline constexpr SystemText kSystemTexts[] = {
     {kFontMincho, "ＭＳ 明朝"},
     {kFontGothic, "ＭＳ ゴシック"},
     {kFontMeiryo, "メイリオ"},
+    {kChooserBoldLabel, "太字"},
+    {kChooserNormalLabel, "普"},
+    {kChooserLargerLabel, "大"},
+    {kChooserSmallerLabel, "小"},
+    {kChooserApplyLabel, "適用"},
+    {kReportOutOfRange.data(), "変数範囲外エラー"},
+    {kReportBadExpression.data(), "式がおかしい"},
+    {kReportDrawRetry, "描画リトライ:"},
+    {kReportDesignFault, "エンジンの設計ミス"},
 };
 
 }  // namespace velm

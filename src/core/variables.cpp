@@ -1,12 +1,9 @@
-#include "script/interpreter/variables.h"
+#include "core/variables.h"
+
+#include "core/system_texts.h"
 
 namespace velm {
 namespace {
-
-// "変数範囲外エラー" and "式がおかしい" in code page 932.
-constexpr std::string_view kOutOfRangeText =
-    "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f\x83\x47\x83\x89\x81\x5b";
-constexpr std::string_view kBadExpressionText = "\x8e\xae\x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2";
 
 void setFlagBit(std::span<std::uint8_t> bank, int n, bool on) {
   const auto bit = static_cast<std::uint8_t>(1u << (n % 8));
@@ -45,7 +42,7 @@ std::uint64_t nextRandom(std::uint64_t& state) {
 }  // namespace
 
 std::string_view reportText(VariableReport report) {
-  return report == VariableReport::kOutOfRange ? kOutOfRangeText : kBadExpressionText;
+  return report == VariableReport::kOutOfRange ? kReportOutOfRange : kReportBadExpression;
 }
 
 void clearGameVariables(Variables& vars) {
@@ -120,6 +117,26 @@ std::optional<std::int32_t> readOperandAt(const Variables& vars, std::span<const
   const std::int32_t variable = code[pc] | (code[pc + 1] << 8);
   pc += 2;
   return readOperand(vars, variable, sink);
+}
+
+std::int32_t systemVariable(const Variables& vars, int index) {
+  if (index < 0 || index >= kSCount) return 0;
+  return vars.s[static_cast<std::size_t>(index)];
+}
+
+void setSystemVariable(Variables& vars, int index, std::int32_t value) {
+  if (index < 0 || index >= kSCount) return;
+  vars.s[static_cast<std::size_t>(index)] = value;
+}
+
+std::int32_t settingValue(const Variables& vars, int index) {
+  if (index < 0 || index >= kGCount) return 0;
+  return vars.g[static_cast<std::size_t>(index)];
+}
+
+void setSettingValue(Variables& vars, int index, std::int32_t value) {
+  if (index < 0 || index >= kGCount) return;
+  vars.g[static_cast<std::size_t>(index)] = value;
 }
 
 }  // namespace velm
