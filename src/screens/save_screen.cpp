@@ -210,7 +210,7 @@ void clickSlot(Engine& e, int position) {
         // A save would be refused on the ring pages and whenever the story
         // is not being played (on the title, say): the player is told so
         // rather than asked a question whose yes does nothing.
-        if (s.page >= kFirstRingPage || systemVariable(e, kPlayMode) != kPlayStory) {
+        if (s.page >= kFirstRingPage || systemVariable(e.vars, kPlayMode) != kPlayStory) {
           showPanel(e, kNoticeNoSavePage, kDialogNoSavePage);
         } else if (exists) {
           showPanel(e, kAskOverwrite, kDialogOverwrite);
