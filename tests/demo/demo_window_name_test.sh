@@ -46,15 +46,17 @@ grep -q '"names": \["ゆうき"' "$j" || fail "the headless name is not ゆう�
 # --- The window. ---------------------------------------------------------------
 start_window "$WORK/game-window"
 # Typing waits for the panel to show (the headless picture at 40). Each
-# character is typed on its own (xdotool maps a spare key to it for the
-# moment of the key press, so a character typed before the last one has
-# arrived can be lost), and the panel must show it before the next one is
-# typed; the typed text is what SDL hands over as committed text input.
+# character is typed on its own, and the panel must show it before the next
+# one is typed; the typed text is what SDL hands over as committed text
+# input. xdotool types a character missing from the keyboard map by mapping
+# a spare key to it and mapping that key back afterwards: when the player
+# reads the key press after that, the character is lost. The long --delay
+# keeps the mapping for a second after the key is released.
 wait_for asked
 n=0
 for ch in ゆ う き; do
   n=$((n + 1))
-  xdotool windowfocus --sync "$wid" type "$ch" || fail "xdotool cannot type $ch"
+  xdotool windowfocus --sync "$wid" type --delay 1000 "$ch" || fail "xdotool cannot type $ch"
   wait_for typed$n
 done
 xdotool windowfocus --sync "$wid" keydown Return sleep 0.15 keyup Return || fail "cannot press Return"
