@@ -117,6 +117,29 @@ click() {
     fail "xdotool cannot click"
 }
 
+# click_until NAME BACK X Y: clicks at X, Y until the window shows reference
+# NAME. A click that something on the screen took (the "saved" notice of a
+# quick save) leaves reference BACK standing; the click is made again once
+# BACK has stood for two seconds after it, at most three times.
+click_until() {
+  clicks=0
+  while [ "$clicks" -lt 3 ]; do
+    click "$3" "$4"
+    clicks=$((clicks + 1))
+    clicked_at=$(date +%s)
+    tries=0
+    while [ "$tries" -lt 100 ]; do
+      matches "$1" && return 0
+      if [ $(($(date +%s) - clicked_at)) -ge 3 ] && matches "$2"; then break; fi
+      sleep 0.3
+      tries=$((tries + 1))
+    done
+    [ "$tries" -lt 100 ] || break
+  done
+  fail "the window never showed what the headless run shows at frame $1 after $clicks clicks" \
+    "(last difference $(tail -n 1 "$WORK/differences.txt"); see $WORK/window-$1.png)"
+}
+
 # The window tests start a new game as a player does: the opening movie, the
 # title menu, はじめから clicked at (title_x, title_y), the hero's name asked
 # and Return pressed on the default. start_input FILE writes the staged

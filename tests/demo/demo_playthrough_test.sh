@@ -36,13 +36,15 @@ fi
 
 # The dumps in frame order.
 dumps=$(ls "$WORK/shots" | sed -n 's/\.json$//p' | sort -n)
-# first_frame CONDITION-COMMAND: the first dumped frame for which the
-# command, given the dump file, succeeds.
+# first_frame TEXT...: the first dumped frame whose dump holds every TEXT
+# (one grep over all the dumps for each TEXT).
 first_frame() {
-  for d in $dumps; do
-    if "$@" "$WORK/shots/$d.json"; then echo "$d"; return 0; fi
+  found=$(cd "$WORK/shots" && ls -- *.json)
+  for text in "$@"; do
+    found=$(cd "$WORK/shots" && echo "$found" | xargs -r grep -lF -- "$text" || true)
+    [ -n "$found" ] || return 1
   done
-  return 1
+  echo "$found" | sed 's/\.json$//' | sort -n | head -n 1
 }
 # pixel FRAME X Y: the colour at X, Y of that frame's screenshot as "r,g,b".
 pixel() {
@@ -70,7 +72,7 @@ v() { echo "$V" | cut -d, -f$(($1 + 1)); }
 grep -q '"F": \[11,12,13\]' "$final" || fail "F11-F13: shop, shrine and cat not all visited"
 
 # --- The opening movie, before the title: moving pictures of many colours.
-o=$(first_frame grep -q '"current_script": "_START"') || fail "no frame shows the opening movie"
+o=$(first_frame '"current_script": "_START"') || fail "no frame shows the opening movie"
 o2=$((o + 40))
 grep -q '"current_script": "_START"' "$WORK/shots/$o2.json" || fail "the opening movie ended within 40 frames"
 [ "$(colours "$o2" 0 0 640 480)" -gt 100 ] || fail "opening frame $o2 is nearly plain"
@@ -78,12 +80,12 @@ grep -q '"current_script": "_START"' "$WORK/shots/$o2.json" || fail "the opening
   fail "the opening movie did not move between frames $o and $o2"
 
 # --- Title: text of the plates on the title picture. ----------------------
-t=$(first_frame sh -c 'grep -q "\"current_script\": \"STITLE\"" "$1" && grep -q "\"scene_state\": 2" "$1"' _) ||
+t=$(first_frame '"current_script": "STITLE"' '"scene_state": 2') ||
   fail "no frame shows the title menu"
 [ "$(colours "$t" 130 80 380 30)" -gt 8 ] || fail "title frame $t: the first plate holds no text"
 
 # --- A scene with sprites and text: Akari alone in the classroom. ---------
-s=$(first_frame sh -c 'grep -q "\"sprite_names\": \[\"AKARI_SMILE\"" "$1" && grep -q "\"current_script\": \"STORY1\"" "$1" && grep -q "\"speaker_name\": \"あかり\"" "$1"' _) ||
+s=$(first_frame '"sprite_names": ["AKARI_SMILE"' '"current_script": "STORY1"' '"speaker_name": "あかり"') ||
   fail "no frame shows Akari speaking"
 # Her body picture is 180 wide and centred on S70 = 320, standing on the
 # bottom edge (top at y 80): at (270, 300) her light blouse hides the dark
@@ -95,34 +97,34 @@ light "$(pixel "$s" 180 300)" && fail "frame $s: the blackboard at (180, 300) is
 [ "$(colours "$s" 26 296 140 40)" -gt 6 ] || fail "frame $s: no name on the name plate"
 
 # --- A choice: the two plates of the classroom question. ------------------
-c=$(first_frame sh -c 'grep -q "\"current_script\": \"STORY1\"" "$1" && grep -q "\"scene_state\": 2" "$1" && grep -q "\"effect_wait\": 0" "$1"' _) ||
+c=$(first_frame '"current_script": "STORY1"' '"scene_state": 2' '"effect_wait": 0') ||
   fail "no frame shows the classroom choice"
 [ "$(colours "$c" 130 110 380 30)" -gt 8 ] || fail "choice frame $c: the first plate holds no text"
 [ "$(colours "$c" 130 170 380 30)" -gt 8 ] || fail "choice frame $c: the second plate holds no text"
 
 # --- The wish: three plates, each with its text (an option too long for
 # its plate would be left blank).
-w=$(first_frame sh -c 'grep -q "\"current_script\": \"STORY2\"" "$1" && grep -q "\"scene_state\": 2" "$1" && grep -q "\"effect_wait\": 0" "$1"' _) ||
+w=$(first_frame '"current_script": "STORY2"' '"scene_state": 2' '"effect_wait": 0') ||
   fail "no frame shows the wish"
 for y in 80 140 200; do
   [ "$(colours "$w" 130 "$y" 380 30)" -gt 8 ] || fail "wish frame $w: the plate at y $y holds no text"
 done
 
 # --- The town map with a lit area. ----------------------------------------
-m=$(first_frame sh -c 'grep -q "\"scene_state\": 3" "$1"' _) || fail "no frame shows the town map"
+m=$(first_frame '"scene_state": 3') || fail "no frame shows the town map"
 # Some area is lit: the highlight picture's yellow #ffe070 somewhere.
 lit=no
-for d in $dumps; do
-  grep -q '"scene_state": 3' "$WORK/shots/$d.json" || continue
+for d in $(cd "$WORK/shots" && grep -lF '"scene_state": 3' -- *.json | sed 's/\.json$//' | sort -n); do
   for xy in "140 100" "500 100" "320 400"; do
     set -- $xy
-    [ "$(pixel "$d" "$1" "$2")" = "255,224,112" ] && lit=yes
+    [ "$(pixel "$d" "$1" "$2")" = "255,224,112" ] && lit=yes && break
   done
+  [ "$lit" = no ] || break
 done
 [ "$lit" = yes ] || fail "the town map never shows a lit area"
 
 # --- The hill with five sprites. ------------------------------------------
-h=$(first_frame sh -c 'grep -q "\"sprite_names\": \[\"AKARI_SMILE\",\"MIO\",\"KURO\",\"SOTA_SMILE\",\"SENSEI\"\]" "$1"' _) ||
+h=$(first_frame '"sprite_names": ["AKARI_SMILE","MIO","KURO","SOTA_SMILE","SENSEI"]') ||
   fail "no frame shows the five on the hill"
 [ "$(colours "$h" 0 60 640 260)" -gt 40 ] || fail "frame $h: the hill scene is nearly plain"
 

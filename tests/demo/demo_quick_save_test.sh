@@ -80,10 +80,10 @@ done
 [ "$(wc -c <"$saves/save81.sav")" = "$slot_size" ] ||
   fail "save81.sav is $(wc -c <"$saves/save81.sav") bytes, the headless one $slot_size"
 [ "$(wc -c <"$saves/save00.sav")" = 68629 ] || fail "save00.sav is not a whole persistent data file"
-# The "saved" notice takes clicks until it has faded (32 frames).
-sleep 1
-click "$page_x" "$page_y"
-wait_for $page2
+# The "saved" notice takes clicks until it has faded (32 frames): page 1
+# shows again once it has, and a click it took is made again.
+wait_for $page1
+click_until $page2 $page1 "$page_x" "$page_y"
 press l
 wait_for $loaded
 

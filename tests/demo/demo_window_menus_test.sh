@@ -97,9 +97,23 @@ while [ "$(pixel 600 40)" != "192,192,192" ]; do
 done
 # Its first item, "ゲーム終了", asks whether to quit; "yes" sits in the left
 # half of the panel.
+# The question panel shows over the still page: its buttons' place (yes and
+# no: picture rows 266 to 294, columns 192 to 448, doubled below the 32-row
+# border) changes.
+buttons="512x56+384+564"
+import -window root "$WORK/root-page.png" 2>/dev/null || fail "cannot take a screenshot"
+convert "$WORK/root-page.png" -crop "$buttons" +repage "$WORK/buttons-page.png"
 xdotool mousemove 60 10 sleep 0.2 mousedown 1 sleep 0.15 mouseup 1
-sleep 1
-import -window root "$WORK/root-question.png" 2>/dev/null
+tries=0
+while :; do
+  import -window root "$WORK/root-question.png" 2>/dev/null &&
+    convert "$WORK/root-question.png" -crop "$buttons" +repage "$WORK/buttons-question.png" &&
+    d=$(difference "$WORK/buttons-page.png" "$WORK/buttons-question.png") &&
+    awk -v d="$d" 'BEGIN { exit !(d != "" && d > 0.05) }' && break
+  [ "$tries" -lt 100 ] || fail "ゲーム終了 asked nothing (see $WORK/root-question.png)"
+  sleep 0.3
+  tries=$((tries + 1))
+done
 xdotool mousemove 460 608 sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
 wait_for_exit "answering yes (see $WORK/root-question.png)"
 [ "$(wc -c <"$WORK/game-window/save/save00.sav")" = 68629 ] || fail "no whole save00.sav after quitting"

@@ -117,6 +117,7 @@ config=$(first "$loaded" overlay_mode=4 effect_wait=0) || exit 1
 quit=$(first "$config" dialog_open=2) || exit 1
 # The references: each a few frames into its stage, where nothing moves.
 refs="title:$((title + 2)) asked:$((asked + 10)) page1:$((asked + 190)) save_screen:$((save_screen + 4))
+  saved:$((save_screen + 38))
   page2:$((back + 190)) page3:$((back + 290)) load_screen:$((load_screen + 4)) question:$((question + 4))
   loaded:$((loaded + 40)) config:$((config + 4)) dragged:$((config + 40)) quit:$((quit + 8))"
 set --
@@ -211,7 +212,9 @@ done
 # Its label: the time and the chapter's scene title.
 "$BUILD/apps/velm-pack/velm-pack" save dump "$saves/save03.sav" | grep -q '^label: ".*\\n第一話　放課後"$' ||
   fail "save03.sav is not labelled with the scene title 第一話　放課後"
-sleep 0.5
+# The screen settled with the new card (its time masked), then a right click.
+# shellcheck disable=SC2086
+wait_masked saved $card
 xdotool mousemove --window "$wid" "$page_x" $((page_y + strip_h)) sleep 0.2 mousedown 3 sleep 0.15 mouseup 3
 wait_for page1
 

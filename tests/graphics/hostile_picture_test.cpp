@@ -4,6 +4,8 @@
 // picture store empty, and the packer must refuse the same sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archive/picture_codec.h"
 #include "graphics/graphics.h"
 #include "script_run/script_test_util.h"
@@ -20,7 +22,8 @@ Bytes bomb(int width, int height) {
     runs.insert(runs.end(), {0xFF, 0xFF, 1, 2, 3, 4});
   }
   const Bytes lz = lzEncode(runs, LzEffort::kFast);
-  Bytes entry(16, 0);
+  // The 16-byte header and the LZ data in one buffer sized up front.
+  Bytes entry(16 + lz.size(), 0);
   entry[2] = kPictureRunLengthFlag;
   entry[3] = 4;
   for (int k = 0; k < 4; ++k) {
@@ -31,7 +34,7 @@ Bytes bomb(int width, int height) {
   entry[13] = static_cast<std::uint8_t>(width >> 8);
   entry[14] = static_cast<std::uint8_t>(height);
   entry[15] = static_cast<std::uint8_t>(height >> 8);
-  entry.insert(entry.end(), lz.begin(), lz.end());
+  std::copy(lz.begin(), lz.end(), entry.begin() + 16);
   return entry;
 }
 

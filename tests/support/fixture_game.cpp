@@ -18,8 +18,10 @@
 
 namespace velm {
 
+// The tests' folders live in the build folder, never in the system's
+// temporary folder.
 std::string makeTestDir(const std::string& name) {
-  std::string base = std::filesystem::temp_directory_path().string() + "/velm-test-" +
+  std::string base = std::string(VELM_BINARY_DIR) + "/tests/files/velm-test-" +
                      std::to_string(::getpid()) + "-" + name;
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
@@ -67,7 +69,9 @@ bool buildFixtureGame(const FixtureGame& game, const std::string& dir, std::stri
 
 bool EngineRun::start(const std::string& game_dir, const std::string& input_script,
                       const std::string& registry_text) {
-  std::string registry_path = game_dir + "/../registry-" + std::to_string(::getpid()) + ".ini";
+  // The registry sits beside the game folder (not in it, where the game's
+  // files are looked at), named after it.
+  std::string registry_path = game_dir + ".registry.ini";
   writeFileAtomic(registry_path, registry_text.data(), registry_text.size());
   ::setenv("VELM_REGISTRY", registry_path.c_str(), 1);
   std::string error;

@@ -27,7 +27,7 @@ struct FixtureGame {
 bool buildFixtureGame(const FixtureGame& game, const std::string& dir, std::string& error,
                       std::vector<std::string>* diagnostics = nullptr);
 
-// A fresh temporary folder for one test.
+// A fresh folder for one test, under the build folder's tests/files.
 std::string makeTestDir(const std::string& name);
 
 // The player, started on a fixture game in the headless platform.

@@ -69,7 +69,13 @@ if [ "$mode" = stretch ]; then
   command -v openbox >/dev/null || fail "the stretch test needs openbox"
   openbox >"$work/openbox.log" 2>&1 &
   wm=$!
-  sleep 1
+  # Ready once it has set the root window's supporting-WM-check property.
+  tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ "$tries" -lt 300 ] || fail "openbox did not start within 30 seconds"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
 fi
 
 "$velm" "$work/game" >"$work/velm.log" 2>&1 &
