@@ -6,6 +6,7 @@
 #include "screens/movies.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -85,6 +86,13 @@ bool near(std::array<int, 3> got, std::array<int, 3> want) {
   return true;
 }
 
+// The most memory the process has held so far (KiB).
+long peakKib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
 // Root-mean-square level and zero crossings of the left channel of captured
 // stereo between two times.
 double level(const std::vector<std::int16_t>& pcm, double from_s, double to_s, int& crossings) {
@@ -137,6 +145,7 @@ TEST(Movies, PlaysCentredWithSoundThenTheScriptGoesOn) {
 TEST(Movies, AnHourLongMovieShowsAtOnceAndKeepsItsSound) {
   ASSERT_FALSE(longMovie().empty()) << "the ffmpeg tool could not make the long movie";
   MovieGame g("movie_long", "@ANIM hour.mkv\n!V0=1\n@STOP\n", true);
+  const long peak_before = peakKib();
   // The 32 x 24 red picture is centred at (320, 240) in the 640 x 480 picture.
   int ran = 0;
   while (ran < 3 && !(moviePlaying(g.e()) && near(g.pixel(320, 240), {0, 0, 255}))) {
@@ -160,6 +169,9 @@ TEST(Movies, AnHourLongMovieShowsAtOnceAndKeepsItsSound) {
     EXPECT_NEAR(crossings, 2 * (300 + 100 * second) * 0.7, 20);
   }
   EXPECT_EQ(g.movieReport(), "");
+  // Half an hour of sound decoded at once would take 300 MiB; played as it
+  // streams the movie holds a few MiB.
+  EXPECT_LT(peakKib() - peak_before, 64 * 1024);
 }
 
 TEST(Movies, BadMoviesAreReportedAndSkipped) {
