@@ -14,12 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -43,14 +43,13 @@ std::string makeGame(int seconds) {
   std::ofstream(script) << "@ANIM movie.webm\n@STOP\n";
   const std::string d = std::to_string(seconds);
   const std::string make_movie =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=32x24:r=1:d=" +
-      d + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + d +
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=32x24:r=1:d=" + d +
+      " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + d +
       " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -c:a libopus -b:a 16k '" +
       (game / "vl_anim" / "movie.webm").string() + "'";
   const std::string make_game = std::string("'") + VELM_FIXTURE + "' '" + game.string() +
                                 "' _start='" + script.string() + "' >/dev/null";
-  const bool failed =
-      std::system(make_movie.c_str()) != 0 || std::system(make_game.c_str()) != 0;
+  const bool failed = std::system(make_movie.c_str()) != 0 || std::system(make_game.c_str()) != 0;
   return made[seconds] = failed ? std::string() : game.string();
 }
 

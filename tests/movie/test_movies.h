@@ -39,10 +39,9 @@ inline bool makeLongMovie(const std::string& path, int seconds) {
   const std::string d = std::to_string(seconds);
   const std::string cmd =
       "ffmpeg -nostdin -hide_banner -loglevel error -y"
-      " -f lavfi -i color=c=red:s=32x24:r=1:d=" + d +
-      " -f lavfi -i 'aevalsrc=sin(2*PI*t*(300+100*mod(floor(t)\\,4))):s=4000:d=" + d + "'" +
-      " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -c:a pcm_u8 '" + path +
-      "'";
+      " -f lavfi -i color=c=red:s=32x24:r=1:d=" +
+      d + " -f lavfi -i 'aevalsrc=sin(2*PI*t*(300+100*mod(floor(t)\\,4))):s=4000:d=" + d + "'" +
+      " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -c:a pcm_u8 '" + path + "'";
   return std::system(cmd.c_str()) != 0;
 }
 
