@@ -5,6 +5,8 @@
 // third frame, the first movie picture being drawn in the second. Counters:
 //   to_first_picture_s  wall time from starting the process to its end (the
 //                       engine's start-up is the 1-second movie's time);
+//   cpu_s               the process's processor time (user + system), less
+//                       disturbed than the wall time on a busy machine;
 //   peak_mib            the process's peak resident memory (ru_maxrss).
 // VELM_PLAYERS lists player binaries to measure side by side, separated by
 // ':' (an older build against this one); by default this tree's velm. The
@@ -61,6 +63,7 @@ void movieStart(benchmark::State& state, const std::string& player, int seconds)
   }
   const std::string save_dir = (workDir() / "save").string();
   double wall = 0;
+  double cpu = 0;
   long peak_kib = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -76,12 +79,15 @@ void movieStart(benchmark::State& state, const std::string& player, int seconds)
     wait4(child, &status, 0, &usage);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peak_kib = std::max(peak_kib, usage.ru_maxrss);
+    cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the player failed");
       return;
     }
   }
   state.counters["to_first_picture_s"] = wall / static_cast<double>(state.iterations());
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["peak_mib"] = static_cast<double>(peak_kib) / 1024.0;
 }
 
