@@ -11,7 +11,7 @@
 // window is served every frame, and the headless player (whose clock and
 // audio pull are the frame count's) gives the same pictures and sound on
 // every run. The memory a playing movie holds does not grow with its length:
-// FFmpeg's decoders (for 1280 x 720 some tens of MB at most), one picture
+// FFmpeg's decoders (a few reference pictures at the movie's size), one picture
 // (width * height * 4 bytes), the sound buffer (kMovieSoundBufferFrames,
 // 344 KiB) and the container's own index (a few bytes per packet in MP4).
 //
