@@ -69,7 +69,10 @@ void playWhole(benchmark::State& state, const std::string& path) {
       }
     }
     std::vector<std::int16_t> sound;
-    velm::decodeMovieSound({path, 0, 0}, 44100, 44100 * 60, sound, error);
+    velm::MovieSoundHandle s = velm::openMovieSound({path, 0, 0}, 44100, error);
+    sound.resize(735 * 2);
+    while (s && velm::readMovieSound(*s, sound.data(), 735) == 735) {
+    }
     benchmark::DoNotOptimize(back.data());
     cpu += cpuSeconds() - start;
   }

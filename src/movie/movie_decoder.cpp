@@ -369,83 +369,124 @@ MovieStep movieFrameAt(MovieDecoder& d, std::int64_t ms, std::vector<std::uint8_
   return MovieStep::kSame;
 }
 
-bool decodeMovieSound(const MovieSource& source, int rate, std::size_t max_frames,
-                      std::vector<std::int16_t>& samples, std::string& error) {
-  samples.clear();
-  Container c;
-  if (c.open(source, error)) return true;
-  int index = av_find_best_stream(c.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (index < 0) return false;
-  for (unsigned i = 0; i < c.format->nb_streams; ++i) {
-    if (static_cast<int>(i) != index) c.format->streams[i]->discard = AVDISCARD_ALL;
-  }
-  CodecPtr codec = openDecoder(c.format, index, error);
-  if (!codec) return true;
+struct MovieSound {
+  Container container;
+  int stream = -1;
+  CodecPtr codec;
   SwrContext* swr = nullptr;
+  PacketPtr packet{av_packet_alloc()};
+  FramePtr frame{av_frame_alloc()};
+  std::vector<std::int16_t> ready;  // converted sound not yet read
+  std::size_t ready_at = 0;         // samples of `ready` already read
+  bool input_done = false;          // the decoder has been told the end
+  bool tail_taken = false;          // the resampler's last samples are out
+  bool ended = false;
+
+  MovieSound() = default;
+  MovieSound(const MovieSound&) = delete;
+  MovieSound& operator=(const MovieSound&) = delete;
+  ~MovieSound() { swr_free(&swr); }
+
+  // Converts `count` decoded frames (null: the resampler's remaining tail)
+  // into `ready`.
+  void convert(const std::uint8_t** in, int count) {
+    ready_at = 0;
+    ready.clear();
+    const int out_max = swr_get_out_samples(swr, count);
+    if (out_max <= 0) return;
+    ready.resize(static_cast<std::size_t>(out_max) * 2);
+    std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(ready.data())};
+    const int got = swr_convert(swr, out, out_max, in, count);
+    ready.resize(got > 0 ? static_cast<std::size_t>(got) * 2 : 0);
+  }
+
+  // Fills `ready` with the next piece of sound; false at the end.
+  bool decodeMore() {
+    int budget = kPacketsPerCall;
+    for (;;) {
+      int rc = avcodec_receive_frame(codec.get(), frame.get());
+      if (rc == 0) {
+        convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+        if (!ready.empty()) return true;
+        continue;
+      }
+      if (!input_done) {
+        // More input is wanted (or a frame could not be decoded: it is
+        // skipped and the next packet read).
+        if (budget-- <= 0) return false;
+        rc = av_read_frame(container.format, packet.get());
+        if (rc < 0) {
+          input_done = true;
+          avcodec_send_packet(codec.get(), nullptr);
+          continue;
+        }
+        if (packet->stream_index == stream) avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
+        continue;
+      }
+      if (!tail_taken) {
+        tail_taken = true;
+        convert(nullptr, 0);
+        if (!ready.empty()) return true;
+      }
+      return false;
+    }
+  }
+};
+
+void MovieSoundDeleter::operator()(MovieSound* s) const { delete s; }
+
+MovieSoundHandle openMovieSound(const MovieSource& source, int rate, std::string& error) {
+  error.clear();
+  MovieSoundHandle s(new MovieSound);
+  if (!s->packet || !s->frame) {
+    error = "out of memory";
+    return nullptr;
+  }
+  if (s->container.open(source, error)) return nullptr;
+  AVFormatContext* format = s->container.format;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (index < 0) return nullptr;
+  s->stream = index;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
+  s->codec = openDecoder(format, index, error);
+  if (!s->codec) return nullptr;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   AVChannelLayout in_layout{};
-  if (codec->ch_layout.nb_channels > 0) {
-    av_channel_layout_copy(&in_layout, &codec->ch_layout);
+  if (s->codec->ch_layout.nb_channels > 0) {
+    av_channel_layout_copy(&in_layout, &s->codec->ch_layout);
   } else {
     av_channel_layout_default(&in_layout, 2);
   }
-  int in_rate = codec->sample_rate > 0 ? codec->sample_rate : rate;
-  if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, rate, &in_layout, codec->sample_fmt,
-                          in_rate, 0, nullptr) < 0 ||
-      swr_init(swr) < 0) {
-    av_channel_layout_uninit(&in_layout);
-    swr_free(&swr);
-    error = "the sound cannot be converted";
-    return true;
-  }
+  const int in_rate = s->codec->sample_rate > 0 ? s->codec->sample_rate : rate;
+  const bool failed = swr_alloc_set_opts2(&s->swr, &stereo, AV_SAMPLE_FMT_S16, rate, &in_layout,
+                                          s->codec->sample_fmt, in_rate, 0, nullptr) < 0 ||
+                      swr_init(s->swr) < 0;
   av_channel_layout_uninit(&in_layout);
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
-  std::vector<std::int16_t> chunk;
-  bool full = false;
-  auto drain = [&](bool flush) {
-    for (;;) {
-      int out_max = 0;
-      const std::uint8_t** in = nullptr;
-      int in_count = 0;
-      if (!flush) {
-        int rc = avcodec_receive_frame(codec.get(), frame.get());
-        if (rc != 0) return;
-        in = const_cast<const std::uint8_t**>(frame->extended_data);
-        in_count = frame->nb_samples;
-      }
-      out_max = swr_get_out_samples(swr, in_count);
-      if (out_max <= 0) {
-        if (flush) return;
-        continue;
-      }
-      chunk.resize(static_cast<std::size_t>(out_max) * 2);
-      std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(chunk.data())};
-      int got = swr_convert(swr, out, out_max, in, in_count);
-      if (got > 0 && !full) {
-        std::size_t room = max_frames - samples.size() / 2;
-        std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(got), room);
-        samples.insert(samples.end(), chunk.begin(), chunk.begin() + 2 * take);
-        if (take < static_cast<std::size_t>(got)) full = true;
-      }
-      if (flush) return;
-    }
-  };
-  while (!full) {
-    int rc = av_read_frame(c.format, packet.get());
-    if (rc < 0) break;
-    if (packet->stream_index == index) {
-      if (avcodec_send_packet(codec.get(), packet.get()) == 0) drain(false);
-    }
-    av_packet_unref(packet.get());
+  if (failed) {
+    error = "the sound cannot be converted";
+    return nullptr;
   }
-  if (!full) {
-    avcodec_send_packet(codec.get(), nullptr);
-    drain(false);
-    drain(true);
-  }
-  swr_free(&swr);
-  return false;
+  return s;
 }
+
+std::size_t readMovieSound(MovieSound& s, std::int16_t* out, std::size_t frames) {
+  std::size_t written = 0;
+  while (written < frames && !s.ended) {
+    if (s.ready_at >= s.ready.size() && !s.decodeMore()) {
+      s.ended = true;
+      break;
+    }
+    const std::size_t take = std::min(frames - written, (s.ready.size() - s.ready_at) / 2);
+    std::copy_n(s.ready.data() + s.ready_at, take * 2, out + written * 2);
+    s.ready_at += take * 2;
+    written += take;
+  }
+  return written;
+}
+
+bool movieSoundEnded(const MovieSound& s) { return s.ended; }
 
 }  // namespace velm

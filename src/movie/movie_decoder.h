@@ -1,9 +1,14 @@
 // Movie decoding with the FFmpeg libraries: a movie file (or a byte range of
 // an archive file) opened through a custom I/O context, its pictures
 // converted to 32-bit BGRA at their own size on demand for a play time, and
-// its sound decoded whole into 16-bit interleaved stereo.
+// its sound decoded piece by piece into 16-bit interleaved stereo. Both are
+// streamed: nothing is decoded before it is asked for, so opening a movie
+// costs the same whatever its length, and the memory held is FFmpeg's
+// decoder state, one picture and one packet's sound (plus the container's
+// own index, a few bytes per packet in MP4 sample tables).
 //
-// Operations: openMovie, movieInfo, movieFrameAt, decodeMovieSound.
+// Operations: openMovie, movieInfo, movieFrameAt, openMovieSound,
+// readMovieSound, movieSoundEnded.
 #pragma once
 
 #include <cstddef>
@@ -66,10 +71,25 @@ const std::vector<std::string>& movieDamage(const MovieDecoder& d);
 // Number of pictures decoded so far.
 int moviePicturesDecoded(const MovieDecoder& d);
 
-// Decodes the whole first sound stream as interleaved 16-bit stereo at
-// `rate` (at most `max_frames` sample frames are kept). An empty result with
-// false means the movie has no sound; true = failed, with `error`.
-bool decodeMovieSound(const MovieSource& source, int rate, std::size_t max_frames,
-                      std::vector<std::int16_t>& samples, std::string& error);
+// The first sound stream of a movie, decoded as it is read. It reads the
+// file through a container of its own, so the pictures and the sound are
+// read side by side without either holding the other's packets.
+struct MovieSound;
+struct MovieSoundDeleter {
+  void operator()(MovieSound* s) const;
+};
+using MovieSoundHandle = std::unique_ptr<MovieSound, MovieSoundDeleter>;
+
+// Opens the sound for decoding into interleaved 16-bit stereo at `rate`.
+// Null with `error` empty: the movie has no sound; null with `error` set: the
+// file or its sound cannot be opened. Nothing is decoded yet.
+MovieSoundHandle openMovieSound(const MovieSource& source, int rate, std::string& error);
+// Decodes on and writes up to `frames` sample frames to `out` (2 * frames
+// samples); returns how many were written. Fewer than asked only once the
+// sound has ended (the end of the stream, a read error, or a run of packets
+// that give no sound, as in a damaged file). Each call reads only the
+// packets it needs.
+std::size_t readMovieSound(MovieSound& s, std::int16_t* out, std::size_t frames);
+bool movieSoundEnded(const MovieSound& s);
 
 }  // namespace velm

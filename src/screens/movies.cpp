@@ -41,6 +41,49 @@ void drawCentred(PixelView area, const std::vector<std::uint8_t>& bgra, int widt
   }
 }
 
+// Tops the movie's sound buffer up behind the voice's play position, and
+// stops the voice once everything the movie had has been played.
+void feedSound(Engine& e) {
+  MoviePlayback& m = e.movie;
+  if (m.voice < 0) return;
+  MixerState& mixer = e.sound.channels.mixer;
+  if (!mixerPlaying(mixer, m.voice)) {
+    m.voice = -1;
+    return;
+  }
+  const std::uint64_t size = kMovieSoundBufferFrames;
+  // Less than a buffer's length is mixed between two calls, so the distance
+  // from the position seen last is unambiguous.
+  const std::uint64_t position = mixerPosition(mixer, m.voice) % size;
+  m.sound_played += (position + size - m.sound_position) % size;
+  m.sound_position = position;
+  if (m.sound_ended && m.sound_played >= m.sound_end) {
+    mixerStop(mixer, m.voice);
+    m.voice = -1;
+    return;
+  }
+  std::int16_t* samples = m.sound_buffer->samples.data();
+  while (m.sound_written < m.sound_played + size) {
+    const std::uint64_t at = m.sound_written % size;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min(size - at, m.sound_played + size - m.sound_written));
+    std::size_t got = 0;
+    if (!m.sound_ended) {
+      const std::size_t room = kMovieSoundMaxFrames - static_cast<std::size_t>(m.sound_written);
+      got = readMovieSound(*m.sound, samples + 2 * at, std::min(want, room));
+      if (got < want) {
+        m.sound_ended = true;
+        m.sound_end = m.sound_written + got;
+        m.sound.reset();
+      }
+    }
+    // After the end the buffer holds silence, which the voice plays until
+    // the next frame stops it.
+    std::fill(samples + 2 * (at + got), samples + 2 * (at + want), std::int16_t{0});
+    m.sound_written += want;
+  }
+}
+
 void finishMovie(Engine& e) {
   MoviePlayback& m = e.movie;
   if (m.decoder) {
@@ -61,6 +104,36 @@ void finishMovie(Engine& e) {
   }
   stopMovie(e);
   e.platform.movies().endMovie();
+}
+
+// Opens the movie's sound and starts its voice over a buffer filled for the
+// first two seconds.
+void startSound(Engine& e, const MovieSource& source) {
+  MoviePlayback& m = e.movie;
+  std::string error;
+  m.sound = openMovieSound(source, kMixRate, error);
+  if (!m.sound) {
+    if (!error.empty()) reportMovie(e, m.path, "the sound cannot be played: " + error);
+    return;
+  }
+  m.sound_buffer = std::make_shared<PcmSound>();
+  m.sound_buffer->rate = kMixRate;
+  m.sound_buffer->channels = 2;
+  m.sound_buffer->samples.assign(kMovieSoundBufferFrames * 2, 0);
+  m.sound_written = m.sound_played = m.sound_position = m.sound_end = 0;
+  m.sound_ended = false;
+  PlayOptions o;
+  o.loop = true;
+  // The movie's sound follows the music volume.
+  o.gain = volumeToGain(
+      soundCurve(settingValue(e.vars, kSettingMusicVolume), settingValue(e.vars, kSettingMasterVolume)));
+  m.voice = mixerPlay(e.sound.channels.mixer, m.sound_buffer, o);
+  feedSound(e);
+  // A sound stream that gives nothing at all plays nothing.
+  if (m.sound_ended && m.sound_end == 0 && m.voice >= 0) {
+    mixerStop(e.sound.channels.mixer, m.voice);
+    m.voice = -1;
+  }
 }
 
 }  // namespace
@@ -95,20 +168,7 @@ bool playAnimation(Engine& e, const std::string& path) {
   m.pictures_ended = false;
   m.picture.clear();
   m.voice = -1;
-  if (info.has_sound) {
-    auto sound = std::make_shared<PcmSound>();
-    sound->rate = kMixRate;
-    sound->channels = 2;
-    if (decodeMovieSound(source, kMixRate, kMovieSoundMaxFrames, sound->samples, error)) {
-      reportMovie(e, path, "the sound cannot be played: " + error);
-    } else if (!sound->samples.empty()) {
-      PlayOptions o;
-      // The movie's sound follows the music volume.
-      o.gain = volumeToGain(soundCurve(settingValue(e.vars, kSettingMusicVolume),
-                                       settingValue(e.vars, kSettingMasterVolume)));
-      m.voice = mixerPlay(e.sound.channels.mixer, sound, o);
-    }
-  }
+  if (info.has_sound) startSound(e, source);
   m.start_ms = e.platform.milliseconds();
   return false;
 }
@@ -119,6 +179,7 @@ void movieFrame(Engine& e) {
   MoviePlayback& m = e.movie;
   if (!m.decoder) return;
   const MovieInfo& info = movieInfo(*m.decoder);
+  feedSound(e);
   if (!m.pictures_ended) {
     const std::int64_t now = e.platform.milliseconds() - m.start_ms;
     const std::size_t damage_before = movieDamage(*m.decoder).size();
@@ -150,6 +211,9 @@ void stopMovie(Engine& e) {
   MoviePlayback& m = e.movie;
   if (m.voice >= 0) mixerStop(e.sound.channels.mixer, m.voice);
   m.voice = -1;
+  m.sound.reset();
+  m.sound_buffer.reset();
+  m.sound_ended = false;
   m.decoder.reset();
   m.picture.clear();
   m.has_picture = false;

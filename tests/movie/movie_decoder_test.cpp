@@ -54,6 +54,22 @@ bool near(std::array<int, 3> got, std::array<int, 3> want) {
   return true;
 }
 
+// The whole sound of a movie read in pieces of `piece` sample frames; false
+// when it cannot be opened or has none.
+bool readAllSound(const MovieSource& source, std::size_t piece, std::vector<std::int16_t>& pcm) {
+  pcm.clear();
+  std::string error;
+  MovieSoundHandle s = openMovieSound(source, 44100, error);
+  if (!s) return false;
+  std::vector<std::int16_t> chunk(piece * 2);
+  for (;;) {
+    const std::size_t got = readMovieSound(*s, chunk.data(), piece);
+    pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got * 2));
+    if (got < piece) break;
+  }
+  return movieSoundEnded(*s) && readMovieSound(*s, chunk.data(), piece) == 0;
+}
+
 // Plays the movie at 16-ms steps up to `limit_ms`; the time it ended (-1
 // when it did not).
 std::int64_t playToEnd(MovieDecoder& d, std::int64_t limit_ms) {
@@ -108,8 +124,7 @@ TEST(MovieDecoder, SoundIsTheToneAtTheMixRate) {
   for (const std::string& path : {movies().webm, movies().mp4}) {
     SCOPED_TRACE(path);
     std::vector<std::int16_t> pcm;
-    std::string error;
-    ASSERT_FALSE(decodeMovieSound({path, 0, 0}, 44100, 44100 * 60, pcm, error)) << error;
+    ASSERT_TRUE(readAllSound({path, 0, 0}, 735, pcm));
     const std::size_t frames = pcm.size() / 2;
     EXPECT_NEAR(static_cast<double>(frames), 1.2 * 44100, 0.05 * 44100);
     // Zero crossings of the left channel over the middle second: 2 x 440.
@@ -121,9 +136,13 @@ TEST(MovieDecoder, SoundIsTheToneAtTheMixRate) {
     }
     EXPECT_NEAR(crossings, 880, 20);
     EXPECT_GT(std::sqrt(energy / 44100), 1000);
-    // The cap keeps only the first frames.
-    ASSERT_FALSE(decodeMovieSound({path, 0, 0}, 44100, 1000, pcm, error));
-    EXPECT_EQ(pcm.size(), 2000u);
+    // Pieces of any size join into the same sound: nothing is lost or
+    // repeated where one read ends and the next begins.
+    for (std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{200000}}) {
+      std::vector<std::int16_t> again;
+      ASSERT_TRUE(readAllSound({path, 0, 0}, piece, again));
+      EXPECT_TRUE(again == pcm) << "pieces of " << piece;
+    }
   }
 }
 
@@ -146,7 +165,7 @@ TEST(MovieDecoder, MovieInsideALargerFile) {
   EXPECT_TRUE(near(centre(bgra), {0, 0, 255}));
   EXPECT_GE(playToEnd(*d, 5000), 1150);
   std::vector<std::int16_t> pcm;
-  ASSERT_FALSE(decodeMovieSound(entry, 44100, 44100 * 60, pcm, error)) << error;
+  ASSERT_TRUE(readAllSound(entry, 4096, pcm));
   EXPECT_GT(pcm.size(), 2u * 44100);
 }
 
@@ -177,16 +196,19 @@ TEST(MovieDecoder, BadFilesAreRefusedOrEndWithoutHanging) {
     if (!c.opens) {
       EXPECT_FALSE(d);
       EXPECT_FALSE(error.empty());
-      std::vector<std::int16_t> pcm;
-      EXPECT_TRUE(decodeMovieSound({dir + "/" + c.name, 0, 0}, 44100, 44100, pcm, error));
+      error.clear();
+      EXPECT_FALSE(openMovieSound({dir + "/" + c.name, 0, 0}, 44100, error));
+      EXPECT_FALSE(error.empty());
       continue;
     }
     ASSERT_TRUE(d) << error;
     const std::int64_t end = playToEnd(*d, 10000);
     EXPECT_GE(end, 0) << "the movie never ended";
     EXPECT_LT(moviePicturesDecoded(*d), 30);
+    // The sound ends where the file does.
     std::vector<std::int16_t> pcm;
-    EXPECT_FALSE(decodeMovieSound({dir + "/" + c.name, 0, 0}, 44100, 44100 * 60, pcm, error));
+    EXPECT_TRUE(readAllSound({dir + "/" + c.name, 0, 0}, 4096, pcm));
+    EXPECT_LT(pcm.size(), 2u * 44100);
   }
 }
 

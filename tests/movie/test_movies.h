@@ -30,6 +30,21 @@ inline bool makeColourMovie(const std::string& path, bool mp4 = false) {
   return std::system(cmd.c_str()) != 0;
 }
 
+// A long movie that is quick to make and small: `seconds` of a red 32 x 24
+// picture at one picture a second (VP9) with a tone as 8-bit PCM at 4000 Hz,
+// in Matroska. The tone's pitch steps each second through 300, 400, 500 and
+// 600 Hz and again, so a second of sound tells where in the movie it is from.
+// True = failed.
+inline bool makeLongMovie(const std::string& path, int seconds) {
+  const std::string d = std::to_string(seconds);
+  const std::string cmd =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y"
+      " -f lavfi -i color=c=red:s=32x24:r=1:d=" +
+      d + " -f lavfi -i 'aevalsrc=sin(2*PI*t*(300+100*mod(floor(t)\\,4))):s=4000:d=" + d + "'" +
+      " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -c:a pcm_u8 '" + path + "'";
+  return std::system(cmd.c_str()) != 0;
+}
+
 // The first `keep` bytes of `from` written to `to`. True = failed.
 inline bool copyPrefix(const std::string& from, const std::string& to, long keep) {
   std::FILE* in = std::fopen(from.c_str(), "rb");

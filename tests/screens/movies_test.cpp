@@ -1,10 +1,12 @@
 // Movies played by ANIM on fixture games in the headless player: the
 // picture of a known time in the back buffer, the sound in the captured
 // audio, the script going on after the last picture, and movies that are
-// missing, cut short or named outside the game's folders.
+// missing, cut short or named outside the game's folders; an hour-long movie
+// starts at once and its sound goes on past the sound buffer's length.
 #include "screens/movies.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -30,10 +32,20 @@ const std::string& colourMovie() {
   return path;
 }
 
+// An hour-long movie, made once for this program.
+const std::string& longMovie() {
+  static const std::string path = [] {
+    std::string dir = makeTestDir("movie_long_source");
+    std::string p = dir + "/hour.mkv";
+    return makeLongMovie(p, 3600) ? std::string() : p;
+  }();
+  return path;
+}
+
 struct MovieGame {
   std::string dir;
   EngineRun run;
-  MovieGame(const std::string& name, const std::string& start_script) {
+  MovieGame(const std::string& name, const std::string& start_script, bool with_long = false) {
     dir = makeTestDir(name);
     FixtureGame game;
     game.scripts["_start"] = start_script;
@@ -44,6 +56,7 @@ struct MovieGame {
     fs::copy_file(colourMovie(), dir + "/vl_anim/colours.webm");
     fs::copy_file(colourMovie(), dir + "/plain.webm");
     copyPrefix(colourMovie(), dir + "/vl_anim/cut.webm", fileSize(colourMovie()) / 2);
+    if (with_long) fs::copy_file(longMovie(), dir + "/vl_anim/hour.mkv");
     run.platform.captureAudio(true);
     EXPECT_TRUE(run.start(dir));
   }
@@ -71,6 +84,27 @@ bool near(std::array<int, 3> got, std::array<int, 3> want) {
     }
   }
   return true;
+}
+
+// The most memory the process has held so far (KiB).
+long peakKib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Root-mean-square level and zero crossings of the left channel of captured
+// stereo between two times.
+double level(const std::vector<std::int16_t>& pcm, double from_s, double to_s, int& crossings) {
+  double energy = 0;
+  crossings = 0;
+  const auto a = static_cast<std::size_t>(from_s * 44100),
+             b = static_cast<std::size_t>(to_s * 44100);
+  for (std::size_t i = a; i < b; ++i) {
+    if ((pcm[2 * i] < 0) != (pcm[2 * i + 2] < 0)) ++crossings;
+    energy += static_cast<double>(pcm[2 * i]) * pcm[2 * i];
+  }
+  return std::sqrt(energy / static_cast<double>(b - a));
 }
 
 TEST(Movies, PlaysCentredWithSoundThenTheScriptGoesOn) {
@@ -102,21 +136,42 @@ TEST(Movies, PlaysCentredWithSoundThenTheScriptGoesOn) {
   // The tone is in the captured audio while the movie plays, then silence.
   const auto& pcm = g.run.platform.capturedAudio();
   ASSERT_GT(pcm.size(), 2u * 44100 * 14 / 10);
-  auto measure = [&](double from_s, double to_s, int& crossings) {
-    double energy = 0;
-    crossings = 0;
-    const auto a = static_cast<std::size_t>(from_s * 44100),
-               b = static_cast<std::size_t>(to_s * 44100);
-    for (std::size_t i = a; i < b; ++i) {
-      if ((pcm[2 * i] < 0) != (pcm[2 * i + 2] < 0)) ++crossings;
-      energy += static_cast<double>(pcm[2 * i]) * pcm[2 * i];
-    }
-    return std::sqrt(energy / static_cast<double>(b - a));
-  };
   int crossings = 0;
-  EXPECT_GT(measure(0.2, 1.0, crossings), 500);
+  EXPECT_GT(level(pcm, 0.2, 1.0, crossings), 500);
   EXPECT_NEAR(crossings, 2 * 440 * 0.8, 20);
-  EXPECT_EQ(measure(1.3, 1.4, crossings), 0);
+  EXPECT_EQ(level(pcm, 1.3, 1.4, crossings), 0);
+}
+
+TEST(Movies, AnHourLongMovieShowsAtOnceAndKeepsItsSound) {
+  ASSERT_FALSE(longMovie().empty()) << "the ffmpeg tool could not make the long movie";
+  MovieGame g("movie_long", "@ANIM hour.mkv\n!V0=1\n@STOP\n", true);
+  const long peak_before = peakKib();
+  // The 32 x 24 red picture is centred at (320, 240) in the 640 x 480 picture.
+  int ran = 0;
+  while (ran < 3 && !(moviePlaying(g.e()) && near(g.pixel(320, 240), {0, 0, 255}))) {
+    ran += g.run.runFrames(1);
+  }
+  EXPECT_TRUE(moviePlaying(g.e()));
+  EXPECT_TRUE(near(g.pixel(320, 240), {0, 0, 255})) << "no movie picture within 3 frames";
+  EXPECT_TRUE(near(g.pixel(300, 240), {0, 0, 0}));
+  // Three seconds on, each second has its own pitch (300, 400, 500 Hz): the
+  // two-second sound buffer has been refilled behind the play position,
+  // without gaps and without playing old sound again.
+  ran += g.run.runFrames(200 - ran);
+  EXPECT_TRUE(moviePlaying(g.e()));
+  EXPECT_EQ(g.e().vars.v[0], 0);
+  const auto& pcm = g.run.platform.capturedAudio();
+  ASSERT_GT(pcm.size(), 2u * 44100 * 3);
+  for (int second = 0; second < 3; ++second) {
+    SCOPED_TRACE(second);
+    int crossings = 0;
+    EXPECT_GT(level(pcm, second + 0.15, second + 0.85, crossings), 500);
+    EXPECT_NEAR(crossings, 2 * (300 + 100 * second) * 0.7, 20);
+  }
+  EXPECT_EQ(g.movieReport(), "");
+  // Half an hour of sound decoded at once would take 300 MiB; played as it
+  // streams the movie holds a few MiB.
+  EXPECT_LT(peakKib() - peak_before, 64 * 1024);
 }
 
 TEST(Movies, BadMoviesAreReportedAndSkipped) {
