@@ -158,8 +158,7 @@ TEST(ScaledCanvas, WholeFactorsShowEachPicturePixelAsASquareOfItsColour) {
     std::size_t differing = 0;
     for (int y = 0; y < kH * k; ++y) {
       for (int x = 0; x < kW * k; ++x) {
-        const std::uint8_t* px =
-            &back.pixels[(static_cast<std::size_t>(y / k) * kW + x / k) * 4];
+        const std::uint8_t* px = &back.pixels[(static_cast<std::size_t>(y / k) * kW + x / k) * 4];
         const std::uint32_t want = px[2] << 16 | px[1] << 8 | px[0];
         differing += shown[static_cast<std::size_t>(y + kStrip) * w + x] != want;
       }

@@ -107,10 +107,10 @@ class SdlPlatformTest : public ::testing::TestWithParam<RendererChoice> {
         return 0;
       }
       std::uint32_t px = 0;
-      SDL_ConvertPixels(1, 1, s->format->format,
-                        static_cast<std::uint8_t*>(s->pixels) + y * s->pitch +
-                            x * s->format->BytesPerPixel,
-                        s->pitch, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+      SDL_ConvertPixels(
+          1, 1, s->format->format,
+          static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+          s->pitch, SDL_PIXELFORMAT_ARGB8888, &px, 4);
       return px & 0xFFFFFFu;
     }
     std::uint32_t px = 0;

@@ -52,8 +52,8 @@ TEST(SoftScale, EveryFactorFollowsItsDefinitionAndPartialRedrawsMatchFullOnes) {
   for (auto& p : src) p = rng();
   // Own size, whole factors, sharp enlargements, reductions; different
   // factors across and down.
-  const int sizes[][2] = {{23, 17}, {46, 51}, {69, 34}, {35, 25}, {50, 40}, {31, 19},
-                          {12, 9},  {7, 17},  {23, 30}};
+  const int sizes[][2] = {{23, 17}, {46, 51}, {69, 34}, {35, 25}, {50, 40},
+                          {31, 19}, {12, 9},  {7, 17},  {23, 30}};
   for (const auto& size : sizes) {
     const int tw = size[0], th = size[1];
     SCOPED_TRACE(testing::Message() << tw << "x" << th);
@@ -92,7 +92,8 @@ TEST(SoftScale, EveryFactorFollowsItsDefinitionAndPartialRedrawsMatchFullOnes) {
     targetRange(ay, 5, 8, first, last);
     ASSERT_LT(first, last);
     std::vector<std::uint32_t*> rows;
-    for (int r = first; r < last; ++r) rows.push_back(partial.data() + static_cast<std::size_t>(r) * tw);
+    for (int r = first; r < last; ++r)
+      rows.push_back(partial.data() + static_cast<std::size_t>(r) * tw);
     ScaleScratch scratch;
     scaleRows(reinterpret_cast<const std::uint8_t*>(changed.data()), kW * 4, ax, ay, first, last,
               rows.data(), scratch);

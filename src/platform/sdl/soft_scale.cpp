@@ -12,11 +12,10 @@ namespace {
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, unsigned w) {
   if (w == 0 || a == b) return a;
   const unsigned v = 256 - w;
-  const std::uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) &
-                           0x00FF00FFu;
+  const std::uint32_t rb =
+      (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
   const std::uint32_t ag =
-      ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u)) &
-      0xFF00FF00u;
+      ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u)) & 0xFF00FF00u;
   return rb | ag;
 }
 
@@ -138,7 +137,10 @@ void scaleRows(const std::uint8_t* src, int src_stride, const ScaleAxis& x, cons
     }
     // Keep row s in `upper` and s + 1 in `lower`, so that the next target
     // row, which reads the same pair or the pair after, finds them.
-    if (scratch.lower_row == s && !copy) std::swap(scratch.upper, scratch.lower), std::swap(scratch.upper_row, scratch.lower_row);
+    if (scratch.lower_row == s && !copy) {
+      std::swap(scratch.upper, scratch.lower);
+      std::swap(scratch.upper_row, scratch.lower_row);
+    }
     const std::uint32_t* a = filtered(s, false);
     const std::uint32_t* b = filtered(s + 1, true);
     for (int i = 0; i < x.target; ++i) out[i] = blend(a[i], b[i], w);
