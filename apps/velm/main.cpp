@@ -19,7 +19,7 @@ namespace {
 void usage(std::FILE* out) {
   std::fputs(
       "usage: velm [--save-dir DIR] [--debug] [--debug-overlay] [--scripts DIR]\n"
-      "            [--no-frame-cache] [GAME_DIR]\n"
+      "            [--no-frame-cache] [--renderer auto|gpu|software] [GAME_DIR]\n"
       "       velm --headless [--game DIR] [--frames N] [--input FILE] [--frame-ms MS] [--seed N]\n"
       "                       [--screenshot N:PATH]... [--dump-state N:PATH]...\n"
       "                       [--audio-out PATH.wav] [--desktop WxH]\n"
@@ -39,7 +39,11 @@ void usage(std::FILE* out) {
       "which lists the running script from its sources in --scripts DIR, or\n"
       "its compiled records; the reports are written to ERR_LOG.TXT at the end.\n"
       "--no-frame-cache (or VELM_NO_FRAME_CACHE=1 in the environment) composes and\n"
-      "presents every frame in full. --frame-hashes writes a hash of every frame.\n",
+      "presents every frame in full. --frame-hashes writes a hash of every frame.\n"
+      "--renderer (default VELM_RENDERER, else auto) chooses how the window is drawn:\n"
+      "gpu with SDL's accelerated renderer, software on the processor into the\n"
+      "window's own surface; auto takes software when OpenGL would run on the\n"
+      "processor (no GPU device, LIBGL_ALWAYS_SOFTWARE, a software GALLIUM_DRIVER).\n",
       out);
 }
 
@@ -57,9 +61,22 @@ int main(int argc, char** argv) {
     if (a == "--headless") return velm::runHeadlessFromArgs(args);
   }
   velm::RunOptions options;
+  velm::RendererChoice renderer = velm::RendererChoice::Auto;
+  if (const char* v = std::getenv("VELM_RENDERER"); v != nullptr && *v != '\0') {
+    if (!velm::parseRendererChoice(v, renderer)) {
+      std::fprintf(stderr, "velm: VELM_RENDERER is auto, gpu or software, not %s\n", v);
+      return 2;
+    }
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--debug") {
+    if (a == "--renderer") {
+      if (i + 1 >= args.size() || !velm::parseRendererChoice(args[i + 1], renderer)) {
+        std::fprintf(stderr, "velm: --renderer needs auto, gpu or software\n");
+        return 2;
+      }
+      ++i;
+    } else if (a == "--debug") {
       options.debug = true;
     } else if (a == "--debug-overlay") {
       options.debug_overlay = true;
@@ -90,7 +107,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  auto platform = velm::createSdlPlatform(error);
+  auto platform = velm::createSdlPlatform(error, renderer);
   if (!platform) {
     std::fprintf(stderr, "velm: cannot open a window: %s\n", error.c_str());
     return 1;

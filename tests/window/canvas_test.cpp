@@ -1,7 +1,9 @@
-// A scaled picture redrawn in part (only its changed rows) shows exactly the
-// pixels of a full redraw. Runs in a real X window with the renderer SDL
-// picks there (on a machine without a GPU, Mesa's software OpenGL), read
-// back from the X server.
+// The picture as the real X window shows it, read back from the X server,
+// with the renderer VELM_RENDERER names (gpu: SDL's accelerated renderer,
+// on a machine without a GPU Mesa's software OpenGL; software: the
+// window's own surface; default auto): at whole factors every picture pixel
+// is a square of exactly its colour, and a scaled picture redrawn in part
+// (only its changed rows) shows exactly the pixels of a full redraw.
 // gtest before the X11 headers, whose macros (None, Bool) clash with it.
 #include <gtest/gtest.h>
 // clang-format off
@@ -20,6 +22,12 @@
 
 namespace velm {
 namespace {
+
+RendererChoice rendererFromEnvironment() {
+  RendererChoice choice = RendererChoice::Auto;
+  if (const char* v = SDL_getenv("VELM_RENDERER")) parseRendererChoice(v, choice);
+  return choice;
+}
 
 SDL_Window* findWindow() {
   for (Uint32 id = 1; id < 64; ++id) {
@@ -68,7 +76,7 @@ void paint(FrameBuffer& back, int y0, int y1, int seed) {
 TEST(ScaledCanvas, ChangedRowsRedrawnShowWhatAFullRedrawShows) {
   ASSERT_NE(SDL_getenv("DISPLAY"), nullptr) << "needs an X server";
   std::string error;
-  std::unique_ptr<Platform> platform = createSdlPlatform(error);
+  std::unique_ptr<Platform> platform = createSdlPlatform(error, rendererFromEnvironment());
   ASSERT_NE(platform, nullptr) << error;
   ASSERT_FALSE(platform->openWindow({120, 90}));
   SDL_Window* window = findWindow();
@@ -110,6 +118,51 @@ TEST(ScaledCanvas, ChangedRowsRedrawnShowWhatAFullRedrawShows) {
     ASSERT_EQ(h2, h);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < full.size(); ++i) differing += partial[i] != full[i];
+    EXPECT_EQ(differing, 0u);
+  }
+  platform->closeWindow();
+}
+
+TEST(ScaledCanvas, WholeFactorsShowEachPicturePixelAsASquareOfItsColour) {
+  ASSERT_NE(SDL_getenv("DISPLAY"), nullptr) << "needs an X server";
+  std::string error;
+  std::unique_ptr<Platform> platform = createSdlPlatform(error, rendererFromEnvironment());
+  ASSERT_NE(platform, nullptr) << error;
+  constexpr int kW = 120, kH = 90, kStrip = 20;
+  ASSERT_FALSE(platform->openWindow({kW, kH}));
+  SDL_Window* window = findWindow();
+  ASSERT_NE(window, nullptr);
+  FrameBuffer& back = platform->backBuffer();
+  for (const int k : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "scale " << k);
+    platform->setWindowScale(k);
+    paint(back, 0, kH, 17 * k);
+    back.allRowsChanged();
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> shown;
+    // The resize reaches the window after a few event rounds.
+    for (int i = 0; i < 200 && !(w == kW * k && h == kH * k + kStrip); ++i) {
+      ASSERT_EQ(platform->processMessages(), 0);
+      platform->presentFrame();
+      SDL_Delay(10);
+      shown = screenPixels(window, w, h);
+    }
+    ASSERT_EQ(w, kW * k);
+    ASSERT_EQ(h, kH * k + kStrip);
+    // Changed rows shown after the full picture, as in play.
+    paint(back, 30, 33, 55);
+    back.changed_top = 30;
+    back.changed_bottom = 33;
+    platform->presentFrame();
+    shown = screenPixels(window, w, h);
+    std::size_t differing = 0;
+    for (int y = 0; y < kH * k; ++y) {
+      for (int x = 0; x < kW * k; ++x) {
+        const std::uint8_t* px = &back.pixels[(static_cast<std::size_t>(y / k) * kW + x / k) * 4];
+        const std::uint32_t want = px[2] << 16 | px[1] << 8 | px[0];
+        differing += shown[static_cast<std::size_t>(y + kStrip) * w + x] != want;
+      }
+    }
     EXPECT_EQ(differing, 0u);
   }
   platform->closeWindow();

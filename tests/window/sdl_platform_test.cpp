@@ -25,13 +25,16 @@ const std::string kSave = "\x83\x5A\x81\x5B\x83\x75";                     // セ
 
 constexpr int kStrip = 20;  // height of the menu strip
 
-class SdlPlatformTest : public ::testing::Test {
+// Every case runs on both ways of drawing the window: through a renderer
+// (SDL's own software renderer stands in for a GPU here) and into the
+// window's own surface.
+class SdlPlatformTest : public ::testing::TestWithParam<RendererChoice> {
  protected:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     std::string error;
-    platform_ = createSdlPlatform(error);
+    platform_ = createSdlPlatform(error, GetParam());
     ASSERT_NE(platform_, nullptr) << error;
   }
 
@@ -93,8 +96,23 @@ class SdlPlatformTest : public ::testing::Test {
     push(e);
   }
 
+  // The window's pixel at (x, y), 0xRRGGBB.
   std::uint32_t readPixel(int x, int y) {
     SDL_Renderer* r = SDL_GetRenderer(window());
+    EXPECT_EQ(r == nullptr, GetParam() == RendererChoice::Software);
+    if (r == nullptr) {
+      SDL_Surface* s = SDL_GetWindowSurface(window());
+      if (s == nullptr || x < 0 || y < 0 || x >= s->w || y >= s->h) {
+        ADD_FAILURE() << "no pixel " << x << "," << y << " in the window's surface";
+        return 0;
+      }
+      std::uint32_t px = 0;
+      SDL_ConvertPixels(
+          1, 1, s->format->format,
+          static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+          s->pitch, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+      return px & 0xFFFFFFu;
+    }
     std::uint32_t px = 0;
     SDL_Rect rect{x, y, 1, 1};
     EXPECT_EQ(SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, &px, 4), 0)
@@ -105,7 +123,13 @@ class SdlPlatformTest : public ::testing::Test {
   std::unique_ptr<Platform> platform_;
 };
 
-TEST_F(SdlPlatformTest, WindowIsThePictureAndTheStrip) {
+INSTANTIATE_TEST_SUITE_P(Renderers, SdlPlatformTest,
+                         testing::Values(RendererChoice::Gpu, RendererChoice::Software),
+                         [](const testing::TestParamInfo<RendererChoice>& info) {
+                           return info.param == RendererChoice::Gpu ? "Renderer" : "Surface";
+                         });
+
+TEST_P(SdlPlatformTest, WindowIsThePictureAndTheStrip) {
   p().setWindowTitle("\x91\x8B (test)");  // 窓, given before the window exists
   open();
   int w = 0, h = 0;
@@ -122,13 +146,13 @@ TEST_F(SdlPlatformTest, WindowIsThePictureAndTheStrip) {
   EXPECT_EQ(p().processMessages(), 0);
 }
 
-TEST_F(SdlPlatformTest, RefusesUnusablePictureSizes) {
+TEST_P(SdlPlatformTest, RefusesUnusablePictureSizes) {
   EXPECT_TRUE(p().openWindow({0, 480}));
   EXPECT_TRUE(p().openWindow({640, -1}));
   EXPECT_EQ(window(), nullptr);
 }
 
-TEST_F(SdlPlatformTest, DisplayFiguresOfTheDummyDisplay) {
+TEST_P(SdlPlatformTest, DisplayFiguresOfTheDummyDisplay) {
   // The dummy driver has one 1024x768 display with no task bar and reports
   // no dots per inch, so the usual 96 stands in.
   EXPECT_EQ(p().desktopWidth(), 1024);
@@ -137,7 +161,7 @@ TEST_F(SdlPlatformTest, DisplayFiguresOfTheDummyDisplay) {
   EXPECT_EQ(p().dotsPerInchX(), 96);
 }
 
-TEST_F(SdlPlatformTest, PresentShowsTheBackBufferBelowTheStrip) {
+TEST_P(SdlPlatformTest, PresentShowsTheBackBufferBelowTheStrip) {
   p().addMenuItem("", kQuit);
   open();
   FrameBuffer& fb = p().backBuffer();
@@ -160,7 +184,7 @@ TEST_F(SdlPlatformTest, PresentShowsTheBackBufferBelowTheStrip) {
   EXPECT_EQ(readPixel(600, kStrip - 1), 0xDADADAu);  // strip's bottom line
 }
 
-TEST_F(SdlPlatformTest, PointerAndButtons) {
+TEST_P(SdlPlatformTest, PointerAndButtons) {
   p().addMenuItem("", kQuit);
   p().addMenuItem(kQuit, kEndGame);
   open();
@@ -198,7 +222,7 @@ TEST_F(SdlPlatformTest, PointerAndButtons) {
   }
 }
 
-TEST_F(SdlPlatformTest, MenuItemsChosenWithThePointer) {
+TEST_P(SdlPlatformTest, MenuItemsChosenWithThePointer) {
   p().addMenuItem("", kQuit);
   p().addMenuItem(kQuit, kEndGame);
   p().addMenuItem("", kSave);
@@ -246,7 +270,7 @@ TEST_F(SdlPlatformTest, MenuItemsChosenWithThePointer) {
   EXPECT_FALSE(p().menuItemChosen(kSave));
 }
 
-TEST_F(SdlPlatformTest, KeysByDirectInputCode) {
+TEST_P(SdlPlatformTest, KeysByDirectInputCode) {
   open();
   struct Step {
     bool down;
@@ -279,7 +303,7 @@ TEST_F(SdlPlatformTest, KeysByDirectInputCode) {
   }
 }
 
-TEST_F(SdlPlatformTest, EscapeClosesAnOpenListFirst) {
+TEST_P(SdlPlatformTest, EscapeClosesAnOpenListFirst) {
   p().addMenuItem("", kQuit);
   p().addMenuItem(kQuit, kEndGame);
   open();
@@ -301,7 +325,7 @@ TEST_F(SdlPlatformTest, EscapeClosesAnOpenListFirst) {
   EXPECT_EQ(p().pointerButtons(), kButtonLeft);
 }
 
-TEST_F(SdlPlatformTest, WheelIsReadAndCleared) {
+TEST_P(SdlPlatformTest, WheelIsReadAndCleared) {
   p().addMenuItem("", kQuit);
   p().addMenuItem(kQuit, kEndGame);
   open();
@@ -320,7 +344,7 @@ TEST_F(SdlPlatformTest, WheelIsReadAndCleared) {
   EXPECT_EQ(p().takeWheel(), 0);
 }
 
-TEST_F(SdlPlatformTest, DroppedFilesAsCp932Paths) {
+TEST_P(SdlPlatformTest, DroppedFilesAsCp932Paths) {
   open();
   drop("/tmp/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0/OPENING.TXT");  // ゲーム
   drop("/a/b.txt");
@@ -332,7 +356,7 @@ TEST_F(SdlPlatformTest, DroppedFilesAsCp932Paths) {
   EXPECT_TRUE(p().droppedFiles().empty());
 }
 
-TEST_F(SdlPlatformTest, ActiveStateFollowsFocus) {
+TEST_P(SdlPlatformTest, ActiveStateFollowsFocus) {
   p().setKeepRunningInactive(true);
   open();
   key(true, SDL_SCANCODE_A);
@@ -349,7 +373,7 @@ TEST_F(SdlPlatformTest, ActiveStateFollowsFocus) {
   EXPECT_TRUE(p().windowActive());
 }
 
-TEST_F(SdlPlatformTest, ScaleSetByTheGameAndByThePlayer) {
+TEST_P(SdlPlatformTest, ScaleSetByTheGameAndByThePlayer) {
   open();
   int w = 0, h = 0;
   p().setWindowScale(2.0);
@@ -397,7 +421,7 @@ TEST_F(SdlPlatformTest, ScaleSetByTheGameAndByThePlayer) {
 // An enlarged picture keeps its edges hard: whole factors copy pixels, other
 // factors blend at most the one screen pixel an edge falls into (a plain
 // linear stretch by 1.5 smears a black-white edge over two).
-TEST_F(SdlPlatformTest, EnlargedPicturesStaySharp) {
+TEST_P(SdlPlatformTest, EnlargedPicturesStaySharp) {
   open(100, 60);
   FrameBuffer& back = p().backBuffer();
   for (int y = 0; y < back.height; ++y) {
@@ -433,7 +457,7 @@ TEST_F(SdlPlatformTest, EnlargedPicturesStaySharp) {
   }
 }
 
-TEST_F(SdlPlatformTest, ScaleGivenBeforeTheWindowOpens) {
+TEST_P(SdlPlatformTest, ScaleGivenBeforeTheWindowOpens) {
   p().setWindowScale(0.5);
   p().setWindowScale(-1.0);  // refused
   open();
@@ -444,7 +468,7 @@ TEST_F(SdlPlatformTest, ScaleGivenBeforeTheWindowOpens) {
   EXPECT_EQ(p().windowScale(), 0.5);
 }
 
-TEST_F(SdlPlatformTest, ClosingTheWindowIsReportedFromThenOn) {
+TEST_P(SdlPlatformTest, ClosingTheWindowIsReportedFromThenOn) {
   open();
   EXPECT_EQ(p().processMessages(), 0);
   windowEvent(SDL_WINDOWEVENT_CLOSE);
@@ -452,7 +476,7 @@ TEST_F(SdlPlatformTest, ClosingTheWindowIsReportedFromThenOn) {
   EXPECT_EQ(p().processMessages(), -1);
 }
 
-TEST_F(SdlPlatformTest, QuitEventClosesTheWindow) {
+TEST_P(SdlPlatformTest, QuitEventClosesTheWindow) {
   open();
   SDL_Event e{};
   e.type = SDL_QUIT;
@@ -460,14 +484,14 @@ TEST_F(SdlPlatformTest, QuitEventClosesTheWindow) {
   EXPECT_EQ(p().processMessages(), -1);
 }
 
-TEST_F(SdlPlatformTest, SigtermClosesTheWindow) {
+TEST_P(SdlPlatformTest, SigtermClosesTheWindow) {
   open();
   EXPECT_EQ(p().processMessages(), 0);
   ASSERT_EQ(std::raise(SIGTERM), 0);
   EXPECT_EQ(p().processMessages(), -1);
 }
 
-TEST_F(SdlPlatformTest, SigtermEndsTheWaitOfAnInactiveGame) {
+TEST_P(SdlPlatformTest, SigtermEndsTheWaitOfAnInactiveGame) {
   p().setKeepRunningInactive(false);
   open();
   windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -481,7 +505,7 @@ TEST_F(SdlPlatformTest, SigtermEndsTheWaitOfAnInactiveGame) {
 // "起動できません。" (cannot start) in CP932.
 const std::string kMessage = "\x8B\x4E\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81\x42";
 
-TEST_F(SdlPlatformTest, ErrorBoxEndsOnReturnWithoutPassingTheKeyOn) {
+TEST_P(SdlPlatformTest, ErrorBoxEndsOnReturnWithoutPassingTheKeyOn) {
   open();
   key(true, SDL_SCANCODE_RETURN);
   p().showErrorBox(kMessage);
@@ -491,7 +515,7 @@ TEST_F(SdlPlatformTest, ErrorBoxEndsOnReturnWithoutPassingTheKeyOn) {
   EXPECT_EQ(keys[28], 0);
 }
 
-TEST_F(SdlPlatformTest, ErrorBoxEndsOnItsOkButtonOnly) {
+TEST_P(SdlPlatformTest, ErrorBoxEndsOnItsOkButtonOnly) {
   open();
   // Where the box puts its OK button in a 640x500 window.
   MenuFont font;
@@ -521,21 +545,21 @@ TEST_F(SdlPlatformTest, ErrorBoxEndsOnItsOkButtonOnly) {
   EXPECT_EQ(p().pointerButtons(), 0);
 }
 
-TEST_F(SdlPlatformTest, ErrorBoxEndsWhenTheWindowIsClosed) {
+TEST_P(SdlPlatformTest, ErrorBoxEndsWhenTheWindowIsClosed) {
   open();
   windowEvent(SDL_WINDOWEVENT_CLOSE);
   p().showErrorBox(kMessage);
   EXPECT_EQ(p().processMessages(), -1);
 }
 
-TEST_F(SdlPlatformTest, ErrorBoxEndsOnSigterm) {
+TEST_P(SdlPlatformTest, ErrorBoxEndsOnSigterm) {
   open();
   ASSERT_EQ(std::raise(SIGTERM), 0);
   p().showErrorBox(kMessage);
   EXPECT_EQ(p().processMessages(), -1);
 }
 
-TEST_F(SdlPlatformTest, ClockCountsMilliseconds) {
+TEST_P(SdlPlatformTest, ClockCountsMilliseconds) {
   std::int64_t a = p().milliseconds();
   SDL_Delay(30);
   std::int64_t b = p().milliseconds();

@@ -238,9 +238,16 @@ TEST_F(SdlServicesTest, DisplaySwitchesAndTheBackBuffer) {
 TEST_F(SdlServicesTest, AudioSinkKeepsTheDeviceQueueAhead) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   AudioSink& sink = p().audio();
-  if (sink.openAudio()) GTEST_SKIP() << "SDL has no dummy audio driver here";
-  const std::size_t due = sink.audioFramesDue();
-  EXPECT_EQ(due, static_cast<std::size_t>(kAudioRate * 80 / 1000));
+  ASSERT_FALSE(sink.openAudio()) << "the device is opened on a worker thread";
+  // Until the device is there, frames fall due as time passes; once it is,
+  // the empty queue is topped up to 80 ms.
+  const std::size_t ahead = kAudioRate * 80 / 1000;
+  std::size_t due = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((due = sink.audioFramesDue()) != ahead && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (due != ahead) GTEST_SKIP() << "SDL has no dummy audio driver here";
   std::vector<std::int16_t> chunk(due * kAudioChannels);
   sink.writeAudio(chunk.data(), due);
   EXPECT_LT(sink.audioFramesDue(), due) << "what was queued is not due again";

@@ -1,12 +1,14 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "platform/sdl/menu_strip.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/scancodes.h"
+#include "platform/sdl/soft_scale.h"
 #include "platform/sdl/view_geometry.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/web_address.h"
@@ -102,8 +105,9 @@ std::string utf8ToCp932Dropping(const char* utf8, int chars_before, int* offset)
 
 class SdlPlatform final : public Platform, private AudioSink, private MovieSurface {
  public:
-  SdlPlatform()
-      : menu_([this](const std::string& cp932) { return font_.measure(cp932ToUtf8Lossy(cp932)); }) {
+  explicit SdlPlatform(RendererChoice renderer)
+      : menu_([this](const std::string& cp932) { return font_.measure(cp932ToUtf8Lossy(cp932)); }),
+        renderer_choice_(renderer) {
     // Taken from where the player started: it moves into the game folder.
     if (const char* log = std::getenv("VELM_FRAME_LOG"); log != nullptr && *log != '\0') {
       std::error_code ec;
@@ -135,6 +139,12 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Long input-method compositions come whole, not cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // The window's own surface is the X server's shared-memory image, not a
+    // texture of an OpenGL renderer that SDL would otherwise make for it
+    // (only the software path asks for the surface).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    software_ = renderer_choice_ == RendererChoice::Software ||
+                (renderer_choice_ == RendererChoice::Auto && openGlWouldBeSoftware());
     const bool driver_asked_for = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = driver_asked_for ? SDL_GetError() : std::string(SDL_GetError()) + "; " + kNoDisplay;
@@ -199,16 +209,30 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       std::fprintf(stderr, "velm: SDL cannot create the window: %s\n", SDL_GetError());
       return true;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
+    if (!software_) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      // No accelerated renderer, or (when the choice is left to the engine)
+      // one that turns out to run on the processor after all: the window's
+      // own surface is cheaper than a renderer emulating a GPU.
+      if (renderer_ != nullptr && renderer_choice_ == RendererChoice::Auto &&
+          rendererRunsOnProcessor()) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+      if (renderer_ == nullptr && renderer_choice_ == RendererChoice::Gpu) {
+        std::fprintf(stderr, "velm: no accelerated renderer (%s); drawing in software\n",
+                     SDL_GetError());
+      }
+      software_ = renderer_ == nullptr;
+    }
+    if (software_ && SDL_GetWindowSurface(window_) == nullptr) {
       std::fprintf(stderr, "velm: SDL cannot draw into the window: %s\n", SDL_GetError());
       SDL_DestroyWindow(window_);
       window_ = nullptr;
       return true;
     }
     SDL_RendererInfo info{};
-    canvas_exact_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+    canvas_exact_ = renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_SOFTWARE) == 0 &&
                     SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
     SDL_SetWindowTitle(window_, title_.c_str());
@@ -224,6 +248,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
 
   void closeWindow() override {
     writeFrameLog();
+    surface_ = nullptr;
     destroyTextures();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -304,13 +329,18 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   // frame with nothing new (and no exposure, resize or menu change) is not
   // presented at all. Minimised or hidden, nothing is presented.
   void presentFrame() override {
-    if (window_ == nullptr || renderer_ == nullptr) return;
+    if (window_ == nullptr || (renderer_ == nullptr && !software_)) return;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
       show_all_ = true;  // shown again in full once the window returns
       pace();
       return;
     }
-    if (!ensurePictureTexture()) {
+    if (software_ && !backValid()) {
+      softDraw(0, 0, true);
+      pace();
+      return;
+    }
+    if (!software_ && !ensurePictureTexture()) {
       drawScene(0, back_.height);
       SDL_RenderPresent(renderer_);
       pace();
@@ -336,9 +366,11 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       }
     }
     if (top < bottom) {
-      SDL_Rect rows{0, top, back_.width, bottom - top};
-      SDL_UpdateTexture(picture_tex_, &rows, back_.pixels.data() + top * row,
-                        static_cast<int>(row));
+      if (!software_) {
+        SDL_Rect rows{0, top, back_.width, bottom - top};
+        SDL_UpdateTexture(picture_tex_, &rows, back_.pixels.data() + top * row,
+                          static_cast<int>(row));
+      }
       if (changes_only_) {
         if (!same) shown_.resize(back_.pixels.size());
         shown_width_ = back_.width;
@@ -346,9 +378,13 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
                     (bottom - top) * row);
       }
     }
-    if (show_all_) canvas_valid_ = false;
-    drawScene(top, bottom);
-    SDL_RenderPresent(renderer_);
+    if (software_) {
+      softDraw(top, bottom, show_all_ || !changes_only_);
+    } else {
+      if (show_all_) canvas_valid_ = false;
+      drawScene(top, bottom);
+      SDL_RenderPresent(renderer_);
+    }
     show_all_ = false;
     back_.shown();
     pace();
@@ -376,7 +412,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   void showErrorBox(const std::string& cp932_message) override {
     std::string text = cp932ToUtf8Lossy(cp932_message);
     std::fprintf(stderr, "velm: %s\n", text.c_str());
-    if (window_ == nullptr || renderer_ == nullptr || !font_.isOpen()) {
+    if (window_ == nullptr || (renderer_ == nullptr && !software_) || !font_.isOpen()) {
       // No window (or no face) to draw a box in: the desktop's own box.
       const char* title = title_.empty() ? "VELM" : title_.c_str();
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), window_);
@@ -677,12 +713,29 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
 
   // ---- AudioSink: the SDL audio device, fed with SDL_QueueAudio ----
 
+  // Probing the sound devices takes a good part of a second on some
+  // machines (every driver SDL knows is tried in turn), so the device is
+  // opened on a worker thread while the start-up and the first frames go
+  // on. Until it is there the mixer runs as if silent, and the last
+  // kQueueAheadMs it mixed go to the device first, so that the sound starts
+  // in step with the picture.
   bool openAudio() override {
     closeAudio();
+    audio_done_.store(false);
+    audio_opener_ = std::thread([this] {
+      opened_device_ = openAudioDevice();
+      audio_done_.store(true);
+    });
+    audio_pending_ = true;
+    return false;
+  }
+
+  // Runs on the worker thread: touches only SDL's audio subsystem.
+  static SDL_AudioDeviceID openAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::fprintf(stderr, "velm: warning: no audio output (%s); playing silently\n",
                    SDL_GetError());
-      return true;
+      return 0;
     }
     SDL_AudioSpec want{};
     want.freq = kAudioRate;
@@ -696,14 +749,32 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       std::fprintf(stderr, "velm: warning: no audio output (%s); playing silently\n",
                    SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return true;
     }
-    audio_device_ = id;
-    SDL_PauseAudioDevice(id, 0);
-    return false;
+    return id;
+  }
+
+  // Takes the device from the worker once it has finished (at once when
+  // `wait`).
+  void adoptAudioDevice(bool wait) {
+    if (!audio_pending_ || (!wait && !audio_done_.load())) return;
+    audio_opener_.join();
+    audio_pending_ = false;
+    audio_device_ = opened_device_;
+    if (audio_device_ == 0) {
+      pending_samples_.clear();
+      return;
+    }
+    if (!pending_samples_.empty()) {
+      SDL_QueueAudio(audio_device_, pending_samples_.data(),
+                     static_cast<std::uint32_t>(pending_samples_.size() * sizeof(std::int16_t)));
+    }
+    pending_samples_.clear();
+    pending_samples_.shrink_to_fit();
+    SDL_PauseAudioDevice(audio_device_, 0);
   }
 
   void closeAudio() override {
+    if (audio_pending_) adoptAudioDevice(true);
     if (audio_device_ != 0) {
       SDL_CloseAudioDevice(audio_device_);
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -714,6 +785,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   // With a device: what tops its queue up to kQueueAheadMs. Without one: the
   // time that passed, so voices end and the music moves on as if heard.
   std::size_t audioFramesDue() override {
+    adoptAudioDevice(false);
     if (audio_device_ != 0) {
       const std::uint32_t queued = SDL_GetQueuedAudioSize(audio_device_) / (2 * kAudioChannels);
       const std::uint32_t target = kAudioRate * kQueueAheadMs / 1000;
@@ -731,7 +803,18 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   }
 
   void writeAudio(const std::int16_t* samples, std::size_t frames) override {
-    if (audio_device_ == 0 || frames == 0) return;
+    if (frames == 0) return;
+    if (audio_pending_) {
+      // Only the newest kQueueAheadMs are kept for the device.
+      constexpr std::size_t kKeep = std::size_t{kAudioRate} * kQueueAheadMs / 1000 * kAudioChannels;
+      pending_samples_.insert(pending_samples_.end(), samples, samples + frames * kAudioChannels);
+      if (pending_samples_.size() > kKeep) {
+        pending_samples_.erase(pending_samples_.begin(),
+                               pending_samples_.end() - static_cast<std::ptrdiff_t>(kKeep));
+      }
+      return;
+    }
+    if (audio_device_ == 0) return;
     SDL_QueueAudio(audio_device_, samples,
                    static_cast<std::uint32_t>(frames * kAudioChannels * sizeof(std::int16_t)));
   }
@@ -866,6 +949,159 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     if (stripShown()) drawMenu(ww);
   }
 
+  // Whether the renderer just made draws on the processor: SDL's own
+  // software renderer, or OpenGL through Mesa's llvmpipe, softpipe or swrast.
+  bool rendererRunsOnProcessor() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+    if (info.name == nullptr || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current; GL_RENDERER names the driver.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get == nullptr) return false;
+    const auto* name = reinterpret_cast<const char*>(get(0x1F01));
+    if (name == nullptr) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast"}) {
+      if (SDL_strcasestr(name, soft) != nullptr) return true;
+    }
+    return false;
+  }
+
+  bool backValid() const {
+    return back_.width > 0 && back_.height > 0 &&
+           back_.pixels.size() >= static_cast<std::size_t>(back_.width) * back_.height * 4;
+  }
+
+  // ---- The software path: the window's own surface ----
+
+  // Draws into the window's surface and hands the display only what
+  // changed: the window rows that picture rows `top` to `bottom` reach (and
+  // the open menu list over them), or everything when `all` is set, the
+  // window's size or the menu changed. The picture is scaled on the
+  // processor (soft_scale.h); at its own size its pixels are copied as they
+  // are.
+  void softDraw(int top, int bottom, bool all) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (s == nullptr) return;
+    if (s != surface_ || s->w != surface_w_ || s->h != surface_h_) {
+      surface_ = s;
+      surface_w_ = s->w;
+      surface_h_ = s->h;
+      all = true;
+    }
+    const int ww = s->w;
+    const int wh = s->h;
+    const bool strip = stripShown();
+    if (strip && (menu_.takeDirty() || menu_repaint_ || strip_pixels_.width != ww)) all = true;
+    const Placement p = placement(ww, wh);
+    const bool picture = backValid();
+    if (picture && (axis_x_.source != back_.width || axis_x_.target != p.width ||
+                    axis_y_.source != back_.height || axis_y_.target != p.height)) {
+      axis_x_ = makeScaleAxis(back_.width, p.width);
+      axis_y_ = makeScaleAxis(back_.height, p.height);
+      all = true;
+    }
+    if (all) {
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+      if (picture) softPicture(s, p, 0, p.height);
+      if (strip) {
+        menu_repaint_ = false;
+        paintMenuStrip(menu_, font_, ww, strip_pixels_);
+        list_shown_ = paintMenuList(menu_, font_, list_pixels_);
+        putPixels(s, strip_pixels_, 0, 0);
+        if (list_shown_) putPixels(s, list_pixels_, listX(ww), menu_.listRect().y);
+      }
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    if (!picture) return;
+    int y0 = 0, y1 = 0;
+    targetRange(axis_y_, top, bottom, y0, y1);
+    if (y0 >= y1) return;
+    softPicture(s, p, y0, y1);
+    std::array<SDL_Rect, 2> rects{};
+    int n = 0;
+    const int x_from = std::max(p.x, 0);
+    const int x_to = std::min(p.x + p.width, ww);
+    const int r_from = std::max(p.y + y0, 0);
+    const int r_to = std::min(p.y + y1, wh);
+    if (x_from < x_to && r_from < r_to) rects[n++] = {x_from, r_from, x_to - x_from, r_to - r_from};
+    if (strip && list_shown_) {
+      // The open list lies over the picture: put back what the rows covered.
+      const int lx = listX(ww);
+      const int ly = menu_.listRect().y;
+      putPixels(s, list_pixels_, lx, ly);
+      rects[n++] = {lx, ly, list_pixels_.width, list_pixels_.height};
+    }
+    if (n > 0) SDL_UpdateWindowSurfaceRects(window_, rects.data(), n);
+  }
+
+  // The open menu list's left edge: kept inside the window where it fits,
+  // as a native list is kept on screen.
+  int listX(int window_width) {
+    const MenuRect r = menu_.listRect();
+    return std::max(0, std::min(r.x, window_width - r.width));
+  }
+
+  // Scales picture rows into target rows [y0, y1) of the picture's place in
+  // the surface, a band of rows at a time.
+  void softPicture(SDL_Surface* s, const Placement& p, int y0, int y1) {
+    constexpr int kBandRows = 32;
+    const int w = axis_x_.target;
+    band_.resize(static_cast<std::size_t>(w) * kBandRows);
+    std::array<std::uint32_t*, kBandRows> rows{};
+    for (int r = y0; r < y1; r += kBandRows) {
+      const int n = std::min(kBandRows, y1 - r);
+      for (int i = 0; i < n; ++i) rows[i] = band_.data() + static_cast<std::size_t>(i) * w;
+      scaleRows(back_.pixels.data(), back_.width * 4, axis_x_, axis_y_, r, r + n, rows.data(),
+                scale_scratch_);
+      putRows(s, band_.data(), w, p.x, p.y + r, w, n);
+    }
+  }
+
+  void putPixels(SDL_Surface* s, const FrameBuffer& fb, int x, int y) {
+    if (fb.width <= 0 || fb.height <= 0 ||
+        fb.pixels.size() < static_cast<std::size_t>(fb.width) * fb.height * 4) {
+      return;
+    }
+    putRows(s, reinterpret_cast<const std::uint32_t*>(fb.pixels.data()), fb.width, x, y, fb.width,
+            fb.height);
+  }
+
+  // Writes w x h pixels (32-bit, bytes blue, green, red, alpha; `stride`
+  // pixels a row) to the surface at (x, y), clipped to it: copied as they
+  // are when the surface keeps the same bytes, else converted.
+  static void putRows(SDL_Surface* s, const std::uint32_t* src, int stride, int x, int y, int w,
+                      int h) {
+    int sx = 0, sy = 0;
+    if (x < 0) sx = -x, w += x, x = 0;
+    if (y < 0) sy = -y, h += y, y = 0;
+    w = std::min(w, s->w - x);
+    h = std::min(h, s->h - y);
+    if (w <= 0 || h <= 0) return;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    const std::uint32_t* from = src + static_cast<std::ptrdiff_t>(sy) * stride + sx;
+    auto* to = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch +
+               static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
+    const Uint32 format = s->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+      const bool opaque = format == SDL_PIXELFORMAT_ARGB8888;
+      for (int r = 0; r < h; ++r) {
+        const std::uint32_t* a = from + static_cast<std::ptrdiff_t>(r) * stride;
+        auto* b = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(r) * s->pitch);
+        if (!opaque) {
+          std::memcpy(b, a, static_cast<std::size_t>(w) * 4);
+        } else {
+          for (int i = 0; i < w; ++i) b[i] = a[i] | 0xFF000000u;
+        }
+      }
+    } else {
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, from, stride * 4, format, to, s->pitch);
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  }
+
   // Makes the canvas a target texture of the window's size; a new one holds
   // nothing yet.
   bool ensureCanvas(int w, int h) {
@@ -963,7 +1199,7 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   // or SIGTERM ends the box, and processMessages() then reports the close.
   void runMessageBox(const std::string& utf8_text) {
     menu_.close();
-    if (ensurePictureTexture()) {
+    if (!software_ && ensurePictureTexture()) {
       SDL_UpdateTexture(picture_tex_, nullptr, back_.pixels.data(), back_.width * 4);
     }
     show_all_ = true;
@@ -992,15 +1228,26 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
       ok.y += box.y;
       if (repaint) {
         paintMessageBox(font_, layout, ok_hot, panel);
-        upload(&tex, tex_w, tex_h, panel);
+        if (!software_) upload(&tex, tex_w, tex_h, panel);
         repaint = false;
       }
-      drawScene(0, back_.height);
-      if (tex != nullptr) {
-        SDL_Rect dst{box.x, box.y, tex_w, tex_h};
-        SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+      if (software_) {
+        // The whole window each time round: the box waits on events, so this
+        // is a few pictures a second at most.
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (s != nullptr) {
+          softDraw(0, back_.height, true);
+          putPixels(s, panel, box.x, box.y);
+          SDL_UpdateWindowSurface(window_);
+        }
+      } else {
+        drawScene(0, back_.height);
+        if (tex != nullptr) {
+          SDL_Rect dst{box.x, box.y, tex_w, tex_h};
+          SDL_RenderCopy(renderer_, tex, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
       }
-      SDL_RenderPresent(renderer_);
 
       SDL_Event ev;
       if (!SDL_WaitEventTimeout(&ev, 50)) continue;
@@ -1269,6 +1516,16 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   int canvas_w_ = 0, canvas_h_ = 0;
   bool canvas_valid_ = false;
   bool canvas_exact_ = false;  // clipped scaled copies keep their pixels
+  // The software path: the choice asked for, whether the window's surface is
+  // drawn instead of a renderer, the surface last drawn and the scaling
+  // taps for the picture's place in it.
+  RendererChoice renderer_choice_ = RendererChoice::Auto;
+  bool software_ = false;
+  SDL_Surface* surface_ = nullptr;
+  int surface_w_ = 0, surface_h_ = 0;
+  ScaleAxis axis_x_, axis_y_;
+  ScaleScratch scale_scratch_;
+  std::vector<std::uint32_t> band_;
   int strip_tex_w_ = 0;
   int list_tex_w_ = 0, list_tex_h_ = 0;
   FrameBuffer strip_pixels_;
@@ -1322,6 +1579,13 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
   std::string committed_;  // CP932
   Composition composition_;
   SDL_AudioDeviceID audio_device_ = 0;
+  // The device being opened on the worker thread: opened_device_ is written
+  // by the worker before it sets audio_done_, and read only after the join.
+  std::thread audio_opener_;
+  std::atomic<bool> audio_done_{false};
+  SDL_AudioDeviceID opened_device_ = 0;
+  bool audio_pending_ = false;
+  std::vector<std::int16_t> pending_samples_;
   std::uint64_t silent_last_ms_ = 0;  // SDL ticks at the last frame without a device
   std::uint64_t silent_ms_ = 0;
   std::uint64_t silent_frames_ = 0;
@@ -1335,8 +1599,52 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
 
 }  // namespace
 
-std::unique_ptr<Platform> createSdlPlatform(std::string& error) {
-  auto platform = std::make_unique<SdlPlatform>();
+bool parseRendererChoice(std::string_view text, RendererChoice& out) {
+  if (text == "auto") {
+    out = RendererChoice::Auto;
+  } else if (text == "gpu") {
+    out = RendererChoice::Gpu;
+  } else if (text == "software") {
+    out = RendererChoice::Software;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool openGlWouldBeSoftware(const std::string& dev) {
+  const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (always != nullptr && *always != '\0' && std::strcmp(always, "0") != 0 &&
+      SDL_strcasecmp(always, "false") != 0) {
+    return true;
+  }
+  if (const char* gallium = std::getenv("GALLIUM_DRIVER"); gallium != nullptr) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+      if (SDL_strcasecmp(gallium, name) == 0) return true;
+    }
+  }
+  // A GPU shows up as a render or card node of the kernel's DRM, or as the
+  // NVIDIA driver's own nodes; without any of them every OpenGL is Mesa's
+  // software one.
+  auto hasEntry = [](const std::string& folder, std::initializer_list<const char*> prefixes) {
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return false;
+    bool found = false;
+    while (!found) {
+      const dirent* e = ::readdir(d);
+      if (e == nullptr) break;
+      for (const char* prefix : prefixes) {
+        if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0) found = true;
+      }
+    }
+    ::closedir(d);
+    return found;
+  };
+  return !hasEntry(dev + "/dri", {"renderD", "card"}) && !hasEntry(dev, {"nvidia"});
+}
+
+std::unique_ptr<Platform> createSdlPlatform(std::string& error, RendererChoice renderer) {
+  auto platform = std::make_unique<SdlPlatform>(renderer);
   if (platform->start(error)) return nullptr;
   return platform;
 }
