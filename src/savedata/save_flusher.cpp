@@ -1,5 +1,7 @@
 #include "savedata/save_flusher.h"
 
+#include "savedata/slot_files.h"
+
 #include <utility>
 
 namespace velm {
@@ -63,6 +65,10 @@ void SaveFlusher::run() {
           break;
         case FlushStep::Kind::kSyncFolder:
           r = syncFolderOf(step.path);
+          break;
+        case FlushStep::Kind::kRing:
+          r = saveIntoRing(step.path, step.ring_first, step.ring_last, step.staged, step.max_size,
+                           step.faults);
           break;
       }
       if (r.failed) failed = r.error;

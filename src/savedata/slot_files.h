@@ -9,7 +9,7 @@
 // Operations: slotFileName, slotFilePath, swapTemporaryPath,
 // swapNotePath, slotFileStamp, readSlotLabel, readSlotPreview,
 // deleteSlotFile, copySlotFile, moveSlotFile, swapSlotFiles,
-// recoverInterruptedSwap.
+// recoverInterruptedSwap, saveIntoRing, newestRingSlot.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +75,24 @@ FileResult moveSlotFile(const std::string& folder, int from, int to,
 // temporary file of an earlier swap is still there.
 FileResult swapSlotFiles(const std::string& folder, int a, int b,
                          SwapMethod method = SwapMethod::kExchange, int renames = 3);
+
+// Saves a staged slot file into the first slot of a ring (first..last): the
+// staged bytes are flushed to the disk; then the ring's saves move one slot
+// up, from the top down, each move replacing its target in one rename with
+// the slot below it, so that no slot is ever missing (the oldest drops out
+// when all are there; it is kept under a temporary name until the end);
+// then the staged file is renamed into the first slot. A failed step undoes
+// the moves made so far: every slot holds what it held before and the new
+// save is not there. A kill at any moment leaves the old saves (one of them
+// perhaps twice, in two neighbouring slots) with the new save in the first
+// slot or not at all. `max_size` bounds a copy where the file system has no
+// second names.
+FileResult saveIntoRing(const std::string& folder, int first, int last, StagedFile& staged,
+                        std::uint64_t max_size, const FileFaults& faults = {});
+
+// The newest save of a ring: its lowest-numbered slot whose file exists; 0
+// when none does.
+int newestRingSlot(const std::string& folder, int first, int last);
 
 // A "save%tmp.sav" left by an interrupted swap: with the note naming two
 // slots of which exactly one lacks its file, the temporary file becomes that

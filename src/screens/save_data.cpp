@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "savedata/durable_file.h"
 #include "savedata/save_format.h"
+#include "savedata/slot_files.h"
 #include "script/interpreter/system_variables.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
@@ -146,36 +148,6 @@ SaveBytes capturePreview(Engine& e, int w, int h) {
   }
   if (shot != -1) releaseImage(e.graphics.canvas.images, shot);
   return preview;
-}
-
-// Moves a ring's saves one slot up: the first free slot closes the gap, or
-// the oldest drops out when all ten exist. The moves become steps of the
-// batch that then commits the new save into the first slot; the folder is
-// flushed after the moves, before the first slot's old save can be replaced,
-// and a failed move ends the batch, so no older save is overwritten.
-void ringSteps(Engine& e, int first, std::vector<FlushStep>& steps) {
-  const int last = first + kRingLength - 1;
-  int free_slot = last + 1;
-  for (int j = first; j <= last; ++j) {
-    if (!fileExists(slotPath(e, j))) {
-      free_slot = j;
-      break;
-    }
-  }
-  if (free_slot > last) {
-    steps.push_back(FlushStep::remove(slotPath(e, last)));
-    free_slot = last;
-  }
-  for (int j = free_slot; j > first; --j) {
-    steps.push_back(FlushStep::rename(slotPath(e, j - 1), slotPath(e, j)));
-    e.save.slot_exists[static_cast<std::size_t>(j)] = true;
-    e.save.slot_labels[static_cast<std::size_t>(j)] =
-        e.save.slot_labels[static_cast<std::size_t>(j - 1)];
-  }
-  if (free_slot == first) return;  // nothing moved
-  e.save.slot_exists[static_cast<std::size_t>(first)] = false;
-  e.save.slot_labels[static_cast<std::size_t>(first)].clear();
-  steps.push_back(FlushStep::syncFolder(slotPath(e, first)));
 }
 
 SaveFlusher& flusher(Engine& e) {
@@ -327,17 +299,30 @@ void reportFinishedSaves(Engine& e) {
 
 namespace {
 
+// The size of a slot file with the configured preview.
+std::uint64_t slotSize(const Engine& e) {
+  return slotFileSize(std::max(0, int{e.config.save_screen.save_thumb_w}),
+                      std::max(0, int{e.config.save_screen.save_thumb_h}));
+}
+
+// A step of the test's failing disk (FileFaults), 0 when it goes ahead.
+int injectedFault(const Engine& e, const std::string& step) {
+  return e.save.faults ? e.save.faults(step) : 0;
+}
+
 // Stages the persistent data and, for slot 1-100, the slot file; the steps
 // that finish them go to the flusher: the persistent data in a batch of its
-// own (a failure there does not stop the slot), `slot_steps` (a ring's
-// moves) before the slot file. True = a file could not be staged (its target
-// keeps its previous contents).
-bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
+// own (a failure there does not stop the slot), the slot file in another.
+// With ring_last, the slot is the first of a ring first..ring_last whose
+// saves move up only once the new file is flushed (saveIntoRing). True = a
+// file could not be staged (its target keeps its previous contents, and a
+// ring does not move).
+bool stageAndSubmit(Engine& e, int slot, int ring_last = 0) {
   e.save.last_error.clear();
   bool failed = false;
 
   const std::string persistent_path = persistentDataPath(e);
-  const std::optional<Bytes> current = readFile(persistent_path, kMaxSaveFileSize);
+  const std::optional<Bytes> current = readFile(persistent_path, kPersistentFileSize);
   auto memory = std::make_unique<PersistentData>();
   persistentFromMemory(e, *memory);
   const SaveBytes merged =
@@ -374,16 +359,41 @@ bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
   b.s = e.vars.s;
   const std::string path = slotPath(e, slot);
   StagedFile staged;
-  const FileResult r = stageFile(path, writeSlotFile(*file), staged);
+  FileResult r;
+  if (const int err = injectedFault(e, "stage")) {
+    r = {true, path + ": " + std::strerror(err)};
+  } else {
+    r = stageFile(path, writeSlotFile(*file), staged);
+  }
   if (r.failed) {
-    // A ring's moves still happen: the older saves are kept, one slot up.
-    flusher(e).submit(std::move(slot_steps));
+    // Nothing moves: every older save stays in its slot.
     reportFailure(e, "game not saved: " + r.error);
     return true;
   }
-  slot_steps.push_back(FlushStep::commit(std::move(staged)));
-  slot_steps.push_back(FlushStep::syncFolder(path));
-  flusher(e).submit(std::move(slot_steps));
+  std::vector<FlushStep> steps;
+  if (ring_last > 0) {
+    steps.push_back(
+        FlushStep::ring(e.save_dir, slot, ring_last, std::move(staged), slotSize(e), e.save.faults));
+  } else {
+    steps.push_back(FlushStep::commit(std::move(staged)));
+    steps.push_back(FlushStep::syncFolder(path));
+  }
+  if (ring_last > 0) {
+    // The lists follow the moves (the save screen reads the files again).
+    int top = ring_last;
+    for (int j = slot; j <= ring_last; ++j) {
+      if (!fileExists(slotPath(e, j))) {
+        top = j;
+        break;
+      }
+    }
+    for (int j = top; j > slot; --j) {
+      const auto k = static_cast<std::size_t>(j);
+      e.save.slot_exists[k] = true;
+      e.save.slot_labels[k] = e.save.slot_labels[k - 1];
+    }
+  }
+  flusher(e).submit(std::move(steps));
   e.save.slot_labels[static_cast<std::size_t>(slot)] = file->header.label;
   e.save.slot_exists[static_cast<std::size_t>(slot)] = true;
   return failed;
@@ -392,9 +402,7 @@ bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
 bool ringSave(Engine& e, int first) {
   if (sv(e, kPlayMode) != kPlayStory) return false;
   settleSaves(e);
-  std::vector<FlushStep> steps;
-  ringSteps(e, first, steps);
-  return stageAndSubmit(e, first, std::move(steps));
+  return stageAndSubmit(e, first, first + kRingLength - 1);
 }
 
 }  // namespace
@@ -403,7 +411,7 @@ bool saveGame(Engine& e, int slot) {
   if (slot < 0 || slot > kSaveSlotCount) return true;
   if (slot >= 1 && sv(e, kPlayMode) != kPlayStory) return false;
   settleSaves(e);
-  return stageAndSubmit(e, slot, {});
+  return stageAndSubmit(e, slot);
 }
 
 bool loadGame(Engine& e, int slot) {
@@ -412,6 +420,11 @@ bool loadGame(Engine& e, int slot) {
   e.save.last_error.clear();
   bool failed = readPersistent(e);
   if (slot == 0) return failed;
+  if ((slot == kQuickRingFirst || slot == kAutoRingFirst) && !fileExists(slotPath(e, slot))) {
+    // A ring whose first slot is empty (deleted, or a save killed on a file
+    // system that could not keep it): its newest save is loaded.
+    if (const int newest = newestRingSlot(e.save_dir, slot, slot + kRingLength - 1)) slot = newest;
+  }
   const std::string path = slotPath(e, slot);
   if (!fileExists(path)) return failed;
   const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);

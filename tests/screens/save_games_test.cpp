@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include "fixture_game.h"
 #include "platform/files.h"
 #include "savedata/save_format.h"
+#include "savedata/slot_files.h"
 #include "screens/save_data.h"
 #include "sound/engine_sound.h"
 #include "sound/mixer.h"
@@ -211,14 +213,112 @@ TEST(SaveGames, AFailedWriteKeepsTheOldSaveAndSaysSo) {
   EXPECT_TRUE(quick_failed);
   EXPECT_NE(error.find("save07.sav"), std::string::npos) << error;
   EXPECT_EQ(contents(slotPath(e, 7)), slot7);
-  // The quick save moved the older save up before its write failed: nothing
-  // is lost, the failed slot is simply not there.
-  EXPECT_EQ(contents(slotPath(e, 82)), slot81);
-  EXPECT_FALSE(fileExists(slotPath(e, 81)));
+  // The quick save's write failed, so its ring did not move.
+  EXPECT_EQ(contents(slotPath(e, 81)), slot81);
+  EXPECT_FALSE(fileExists(slotPath(e, 82)));
   PersistentData back;
   EXPECT_TRUE(readPersistentData(*readFile(persistentDataPath(e)), back).checksum_ok);
   for (const auto& entry : fs::directory_iterator(g.dir + "/save")) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// A disk that fails at one step of a ring save: every slot keeps what it
+// held, the failure is reported, and no temporary file is left.
+TEST(SaveRings, AFailureAtAnyStepLeavesEverySlotAsItWas) {
+  struct Case {
+    const char* step;  // "" = no failure
+    int present;       // slots 81 .. 80 + present hold a save
+  };
+  const Case cases[] = {{"stage", 10},     {"flush", 10},      {"keep", 10},
+                        {"move 89 90", 10}, {"move 85 86", 10}, {"move 81 82", 10},
+                        {"sync", 10},      {"commit", 10},     {"move 83 84", 5},
+                        {"commit", 5},     {"commit", 0},      {"", 10}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.step) + " with " + std::to_string(c.present);
+    Game g("ring_fault");
+    Engine& e = g.e();
+    for (int j = 0; j < c.present; ++j) writeMarker(slotPath(e, 81 + j), "old " + std::to_string(j));
+    const std::string step = c.step;
+    e.save.faults = [step](const std::string& s) { return s == step ? ENOSPC : 0; };
+    const bool failed = quickSave(e);
+    settleSaves(e);
+    if (step.empty()) {
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(readFile(slotPath(e, 81))->size(), slotFileSize(64, 48));
+      for (int j = 0; j < 9; ++j)
+        EXPECT_EQ(contents(slotPath(e, 82 + j)), "old " + std::to_string(j)) << what;
+    } else {
+      EXPECT_NE(e.save.last_error.find("not saved"), std::string::npos) << what;
+      for (int j = 0; j < 10; ++j) {
+        if (j < c.present) {
+          EXPECT_EQ(contents(slotPath(e, 81 + j)), "old " + std::to_string(j)) << what;
+        } else {
+          EXPECT_FALSE(fs::exists(slotPath(e, 81 + j))) << what << " slot " << 81 + j;
+        }
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(g.dir + "/save")) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+          << what << ": " << entry.path();
+    }
+  }
+}
+
+// Quick saves killed at random moments: the ring never has a gap and L loads
+// the newest whole save there is.
+TEST(SaveRings, KilledQuickSavesLeaveTheNewestForQuickLoad) {
+  const std::string dir = makeTestDir("ring_kill");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  fs::create_directories(dir + "/save");
+  std::mt19937 rng(11);
+  const char* more = std::getenv("VELM_SAVE_KILLS");
+  const int kills = more != nullptr ? std::max(1, std::atoi(more)) : 30;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::int16_t counter = 0;  // the next child's first value of V0
+  for (int k = 0; k < kills && std::chrono::steady_clock::now() < deadline; ++k) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EngineRun run;
+      if (!run.start(dir)) ::_exit(3);
+      Engine& e = run.e();
+      e.vars.s[1] = 1;
+      for (int i = 0; i < 300; ++i) {
+        e.vars.v[0] = static_cast<std::int16_t>(counter + i);
+        quickSave(e);
+        settleSaves(e);
+      }
+      ::_exit(0);
+    }
+    ::usleep(30000 + rng() % 120000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    counter = static_cast<std::int16_t>(counter + 300);
+    // The newest whole save: the largest V0 in the ring; no gap below the
+    // last slot in use.
+    int newest = -1;
+    bool gap = false;
+    for (int slot = 81; slot <= 90; ++slot) {
+      const std::optional<Bytes> bytes = readFile(dir + "/save/" + slotFileName(slot));
+      if (!bytes) {
+        gap = true;
+        continue;
+      }
+      EXPECT_FALSE(gap) << "slot " << slot << " after an empty slot, kill " << k;
+      ASSERT_EQ(bytes->size(), slotFileSize(64, 48)) << "kill " << k;
+      auto file = std::make_unique<SlotFile>();
+      readSlotFile(*bytes, 64, 48, *file);
+      newest = std::max(newest, int{file->banks.v[0]});
+    }
+    if (newest < 0) continue;  // killed before its first save
+    EngineRun check;
+    ASSERT_TRUE(check.start(dir));
+    check.e().vars.v[0] = -1;
+    quickLoad(check.e());
+    EXPECT_EQ(check.e().vars.v[0], newest) << "kill " << k;
   }
 }
 
