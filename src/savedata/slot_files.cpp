@@ -34,8 +34,14 @@ bool regularFile(const std::string& path) {
 // Reads up to `size` bytes at `offset`; the bytes read, nullopt when the
 // file cannot be opened or read.
 std::optional<SaveBytes> readAt(const std::string& path, std::uint64_t offset, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO under a slot's name must not block the screen.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   SaveBytes out(size);
   std::size_t done = 0;
   bool failed = false;
@@ -137,9 +143,9 @@ FileResult deleteSlotFile(const std::string& folder, int slot) {
   return removeDurably(slotFilePath(folder, slot));
 }
 
-FileResult copySlotFile(const std::string& folder, int from, int to) {
+FileResult copySlotFile(const std::string& folder, int from, int to, std::uint64_t max_size) {
   if (from == to) return {};
-  return copyFileDurably(slotFilePath(folder, from), slotFilePath(folder, to));
+  return copyFileDurably(slotFilePath(folder, from), slotFilePath(folder, to), max_size);
 }
 
 FileResult moveSlotFile(const std::string& folder, int from, int to, SwapMethod method) {

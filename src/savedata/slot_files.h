@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -53,8 +54,10 @@ FileResult deleteSlotFile(const std::string& folder, int slot);
 
 // Copies slot `from` onto slot `to`, replacing it in one rename: a failed
 // copy leaves the target as it was. Copying a slot onto itself leaves it
-// untouched.
-FileResult copySlotFile(const std::string& folder, int from, int to);
+// untouched. Only a regular file of at most `max_size` bytes (a slot file's
+// size) is copied.
+FileResult copySlotFile(const std::string& folder, int from, int to,
+                        std::uint64_t max_size = std::numeric_limits<std::uint64_t>::max());
 
 // How a swap of two occupied slots is done.
 enum class SwapMethod {

@@ -1,6 +1,7 @@
 #include "screens/save_data.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +32,6 @@ namespace velm {
 
 namespace {
 
-// Largest save file read back: a slot with a 4096 x 4096 preview.
-constexpr std::uint64_t kMaxSaveFileSize = kHeaderBlockSize + 4ull * 4096 * 4096 + kSlotBanksSize;
 
 std::int32_t& sv(Engine& e, int n) { return e.vars.s[static_cast<std::size_t>(n)]; }
 
@@ -157,7 +156,8 @@ SaveFlusher& flusher(Engine& e) {
 
 bool readPersistent(Engine& e) {
   const std::string path = persistentDataPath(e);
-  if (!fileExists(path)) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
     clearPersistentMemory(e);
     // First run: text speed, window opacity and the third default setting.
     e.vars.g[kSettingTextSpeed] = 100;
@@ -165,14 +165,29 @@ bool readPersistent(Engine& e) {
     e.vars.g[kSettingAutoSpeed] = 127;
     return false;
   }
-  const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);
+  const std::optional<Bytes> bytes = readFile(path, kPersistentFileSize);
+  if (!bytes || bytes->size() != kPersistentFileSize) {
+    // Not persistent data at all (another size, a FIFO, a folder): set aside
+    // under its own name, never read whole or copied; the next save writes a
+    // new file.
+    const std::string why = whyNotReadable(path, kPersistentFileSize);
+    if (::rename(path.c_str(), (path + ".damaged").c_str()) != 0) {
+      reportFailure(e, "save data " + path + " is not usable and could not be set aside: " +
+                           std::strerror(errno));
+    } else {
+      syncFolderOf(path);
+      std::fprintf(stderr, "velm: %s %s; moved aside as %s.damaged\n", path.c_str(),
+                   bytes ? "has the wrong size" : why.c_str(), path.c_str());
+    }
+    clearPersistentMemory(e);
+    return !bytes.has_value();
+  }
   auto d = std::make_unique<PersistentData>();
-  const PersistentRead r =
-      readPersistentData(bytes ? std::span(*bytes) : std::span<const std::uint8_t>(), *d);
+  const PersistentRead r = readPersistentData(*bytes, *d);
   if (!r.checksum_ok) {
     // Kept once beside itself before the next save replaces it.
     if (!e.save.damaged_kept) {
-      if (FileResult k = copyFileDurably(path, path + ".damaged"); k.failed) {
+      if (FileResult k = copyFileDurably(path, path + ".damaged", kPersistentFileSize); k.failed) {
         reportFailure(e, "damaged save data could not be kept: " + k.error);
       } else {
         std::fprintf(stderr, "velm: %s is damaged; kept as %s.damaged\n", path.c_str(),
@@ -181,7 +196,7 @@ bool readPersistent(Engine& e) {
       e.save.damaged_kept = true;
     }
     clearPersistentMemory(e);
-    return !bytes.has_value();
+    return false;
   }
   for (std::size_t i = 0; i < e.interp.read_text_bits.size() && i < d->read_text_bits.size(); ++i) {
     e.interp.read_text_bits[i] |= d->read_text_bits[i];
@@ -427,9 +442,9 @@ bool loadGame(Engine& e, int slot) {
   }
   const std::string path = slotPath(e, slot);
   if (!fileExists(path)) return failed;
-  const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);
+  const std::optional<Bytes> bytes = readFile(path, slotSize(e));
   if (!bytes) {
-    reportFailure(e, "game not loaded: " + path + ": cannot read");
+    reportFailure(e, "game not loaded: " + path + ": " + whyNotReadable(path, slotSize(e)));
     return true;
   }
 
@@ -499,6 +514,13 @@ bool makeFolders(const std::string& dir) {
 // Whether a file can be made in the folder (read-only installs, read-only
 // file systems).
 bool folderWritable(const std::string& dir) {
+  // A folder without any write permission or on a read-only file system is
+  // an install not to be written, even by a user (root) whom the system
+  // would let write there.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+  struct statvfs fs {};
+  if (::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return false;
   // Named like a save's temporary file, so a kill here leaves nothing that
   // the next start-up does not remove.
   std::string probe = joinPath(dir, std::string("probe") + kDurableTempSuffix + "XXXXXX");
@@ -507,6 +529,37 @@ bool folderWritable(const std::string& dir) {
   ::close(fd);
   ::unlink(probe.c_str());
   return true;
+}
+
+// The saves already in a read-only game's own save folder are copied once
+// into the per-user folder, so that the story goes on from them: the
+// persistent data and every slot file the per-user folder does not have
+// yet. A note file in the per-user folder records that the copy was made,
+// so a slot the player deletes later does not come back.
+void copyGameSaves(Engine& e, const std::string& game_save) {
+  const std::string note = joinPath(e.save_dir, "copied-from-game-folder.txt");
+  if (fileExists(note)) return;
+  int copied = 0;
+  for (int slot = 0; slot <= kSaveSlotCount; ++slot) {
+    const std::string from = slot == 0 ? joinPath(game_save, "save00.sav")
+                                       : slotFilePath(game_save, slot);
+    const std::string to = slot == 0 ? persistentDataPath(e) : slotPath(e, slot);
+    if (!fileExists(from) || fileExists(to)) continue;
+    const FileResult r =
+        copyFileDurably(from, to, slot == 0 ? kPersistentFileSize : slotSize(e));
+    if (r.failed) {
+      std::fprintf(stderr, "velm: a save of the game folder was not copied: %s\n",
+                   r.error.c_str());
+    } else {
+      ++copied;
+    }
+  }
+  const std::string text = game_save + "\n";
+  writeFileDurably(note, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (copied > 0) {
+    std::fprintf(stderr, "velm: %d save file%s of %s copied to %s\n", copied,
+                 copied == 1 ? "" : "s", game_save.c_str(), e.save_dir.c_str());
+  }
 }
 
 }  // namespace
@@ -520,7 +573,8 @@ void prepareSaveFolder(Engine& e) {
     in.existing_save = existing.substr(existing.find_last_of('/') + 1);
     in.game_folder_writable = folderWritable(existing);
   } else {
-    in.game_folder_writable = ::mkdir(existing.c_str(), 0755) == 0 && folderWritable(existing);
+    in.game_folder_writable = folderWritable(e.game_dir) && ::mkdir(existing.c_str(), 0755) == 0 &&
+                              folderWritable(existing);
   }
   in.game_name = cp932ToUtf8Lossy(e.config.game_name);
   if (const char* x = std::getenv("XDG_DATA_HOME")) in.xdg_data_home = x;
@@ -535,6 +589,7 @@ void prepareSaveFolder(Engine& e) {
   if (choice.per_user) {
     std::fprintf(stderr, "velm: the game folder cannot be written; saves go to %s\n",
                  e.save_dir.c_str());
+    if (directoryExists(existing)) copyGameSaves(e, existing);
   }
   removeStaleTemporaryFiles(e.save_dir);
 }

@@ -2,7 +2,9 @@
 // persistent data's first run and damage, and games loaded back onto the
 // same page and the same choice.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <regex>
@@ -322,6 +325,63 @@ TEST(SaveRings, KilledQuickSavesLeaveTheNewestForQuickLoad) {
   }
 }
 
+// Persistent data that is no such file (a FIFO, a folder, a 1 GB sparse
+// file, a file of another size) is set aside by a rename at start-up, never
+// read whole or copied, and the next save writes a new one. Each start runs
+// in a child with an alarm, so a blocking read fails instead of hanging.
+TEST(SaveGames, PersistentDataThatIsNoSuchFileIsSetAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"1 GB sparse file",
+       [](const std::string& p) {
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+         ::close(fd);
+       }},
+      {"short file", [](const std::string& p) { writeMarker(p, "short"); }},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = makeTestDir("persistent_special");
+    std::string error;
+    ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+    fs::create_directories(dir + "/save");
+    const std::string path = dir + "/save/save00.sav";
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(20);
+      EngineRun run;
+      if (!run.start(dir)) ::_exit(3);
+      // The settings are cleared as for damaged data, not the first-run ones.
+      if (run.e().vars.g[58] != 0) ::_exit(4);
+      if (saveGame(run.e(), 0)) ::_exit(5);
+      settleSaves(run.e());
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    // The very file, renamed.
+    struct stat aside {};
+    ASSERT_EQ(::lstat((path + ".damaged").c_str(), &aside), 0) << c.what;
+    EXPECT_EQ(aside.st_ino, before.st_ino) << c.what;
+    const std::optional<Bytes> fresh = readFile(path);
+    ASSERT_TRUE(fresh) << c.what;
+    PersistentData d;
+    EXPECT_TRUE(readPersistentData(*fresh, d).checksum_ok) << c.what;
+  }
+}
+
 // Everything in the state dump but the frame counter, the pointer and the
 // reports.
 std::string storyState(const Engine& e) {
@@ -561,6 +621,62 @@ TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
 // A save cut off by a kill leaves its temporary file; the next start removes
 // it once it is older than a minute and leaves a younger one (a save another
 // player may be writing into the same folder) alone.
+// A game folder made read-only (no write permission at all, which counts
+// even for root, who could still write there) after a run saved in it: the
+// next run saves in the per-user folder, and L finds the quick save made
+// in the game folder, copied over once.
+TEST(SaveFolder, ReadOnlyGameFolderKeepsItsSavesForQuickLoad) {
+  const std::string dir = makeTestDir("read_only_game");
+  const std::string user = makeTestDir("read_only_user");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  {
+    EngineRun first;
+    ASSERT_TRUE(first.start(dir));
+    first.e().vars.s[1] = 1;
+    first.e().vars.v[3] = 1234;
+    ASSERT_FALSE(quickSave(first.e()));
+    settleSaves(first.e());
+  }
+  ASSERT_TRUE(fileExists(dir + "/save/save81.sav"));
+  const char* old_xdg = std::getenv("XDG_DATA_HOME");
+  const std::string kept_xdg = old_xdg != nullptr ? old_xdg : "";
+  ::setenv("XDG_DATA_HOME", user.c_str(), 1);
+  ::chmod((dir + "/save").c_str(), 0555);
+  ::chmod(dir.c_str(), 0555);
+  const std::string before = contents(dir + "/save/save81.sav");
+  {
+    EngineRun second;
+    ASSERT_TRUE(second.start(dir));
+    Engine& e = second.e();
+    EXPECT_EQ(e.save_dir.rfind(user, 0), 0u) << e.save_dir;
+    e.vars.v[3] = 0;
+    quickLoad(e);
+    EXPECT_EQ(e.vars.v[3], 1234);
+    e.vars.s[1] = 1;
+    ASSERT_FALSE(quickSave(e));
+    settleSaves(e);
+  }
+  ::chmod(dir.c_str(), 0755);
+  ::chmod((dir + "/save").c_str(), 0755);
+  if (old_xdg != nullptr) {
+    ::setenv("XDG_DATA_HOME", kept_xdg.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  // The game folder is untouched; the per-user ring moved on from the copy.
+  EXPECT_EQ(contents(dir + "/save/save81.sav"), before);
+  EXPECT_FALSE(fileExists(dir + "/save/save82.sav"));
+  bool found = false;
+  for (const auto& entry : fs::recursive_directory_iterator(user)) {
+    if (entry.path().filename() == "save82.sav") {
+      found = true;
+      EXPECT_EQ(contents(entry.path().string()), before);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
   const std::string dir = makeTestDir("leftovers");
   std::string error;
