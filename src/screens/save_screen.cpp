@@ -148,9 +148,11 @@ void slotFileFailed(Engine& e, const std::string& what) {
 }
 
 void saveIntoSlot(Engine& e, int slot) {
-  const bool failed = saveGame(e, slot);
-  // The card shows what is on the disk, so the save is finished first.
+  bool failed = saveGame(e, slot);
+  // The card shows what is on the disk, so the save is finished first; a
+  // save that failed while being finished is a failure as well.
   settleSaves(e);
+  failed = failed || !e.save.last_error.empty();
   forgetSlot(e, slot);
   rebuildCardOfSlot(e, slot);
   if (failed) showPanel(e, kNoticeSlotFileFailed, kDialogNoSavePage);
