@@ -433,7 +433,8 @@ void showPanel(Engine& e, const std::string& text, int kind) {
     for (int i = 0; i < n; ++i) {
       const std::string& line = lines[static_cast<std::size_t>(i)];
       const int x = (pw - static_cast<int>(line.size()) * f / 2) / 2;
-      const int y = ph / 4 + 32 * i - 16 * n + 16;
+      // Wrapped lines that would start above the panel start at its top.
+      const int y = std::max(0, ph / 4 - 16 * n + 16) + 32 * i;
       drawString(e.text.atlas, line, textView(*p.text_layer), x, y, kOpaqueWhite, f);
     }
   }
