@@ -280,6 +280,7 @@ TEST(SaveRings, KilledQuickSavesLeaveTheNewestForQuickLoad) {
   const int kills = more != nullptr ? std::max(1, std::atoi(more)) : 30;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::int16_t counter = 0;  // the next child's first value of V0
+  int loads = 0;             // kills after which the ring held a save
   for (int k = 0; k < kills && std::chrono::steady_clock::now() < deadline; ++k) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -295,7 +296,7 @@ TEST(SaveRings, KilledQuickSavesLeaveTheNewestForQuickLoad) {
       }
       ::_exit(0);
     }
-    ::usleep(30000 + rng() % 120000);
+    ::usleep(100000 + rng() % 300000);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -317,12 +318,16 @@ TEST(SaveRings, KilledQuickSavesLeaveTheNewestForQuickLoad) {
       newest = std::max(newest, int{file->banks.v[0]});
     }
     if (newest < 0) continue;  // killed before its first save
+    ++loads;
     EngineRun check;
     ASSERT_TRUE(check.start(dir));
     check.e().vars.v[0] = -1;
     quickLoad(check.e());
     EXPECT_EQ(check.e().vars.v[0], newest) << "kill " << k;
   }
+  // The kills landed while saves were being made, not all before them.
+  EXPECT_GT(loads, 0);
+  std::printf("quick load checked after %d kills\n", loads);
 }
 
 // Persistent data that is no such file (a FIFO, a folder, a 1 GB sparse
