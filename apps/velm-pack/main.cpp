@@ -29,8 +29,9 @@ int run(int argc, char** argv) {
   // nothing and is refused before anything is read or written.
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '\0') continue;
-    std::fprintf(stderr, "velm-pack: argument %d (after '%s') is empty and names no file or folder\n",
-                 i, argv[i - 1]);
+    std::fprintf(stderr,
+                 "velm-pack: argument %d (after '%s') is empty and names no file or folder\n", i,
+                 argv[i - 1]);
     return 2;
   }
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||

@@ -66,8 +66,7 @@ bool absoluteFolder(const std::string& option, const std::string& given, std::st
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(given, ec);
   if (ec) {
-    std::fprintf(stderr, "velm: %s %s: %s\n", option.c_str(), given.c_str(),
-                 ec.message().c_str());
+    std::fprintf(stderr, "velm: %s %s: %s\n", option.c_str(), given.c_str(), ec.message().c_str());
     return false;
   }
   out = p.string();

@@ -385,8 +385,8 @@ int run(int argc, char** argv) {
   // nothing and is refused before anything is read or written.
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!rest[i].empty()) continue;
-    std::fprintf(stderr, "velmc: %s%s%s: an empty argument names no file or folder\n",
-                 cmd.c_str(), i > 0 ? " " : "", i > 0 ? rest[i - 1].c_str() : "");
+    std::fprintf(stderr, "velmc: %s%s%s: an empty argument names no file or folder\n", cmd.c_str(),
+                 i > 0 ? " " : "", i > 0 ? rest[i - 1].c_str() : "");
     return 2;
   }
   for (const std::string& a : rest) {

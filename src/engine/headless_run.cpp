@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "debug/debug_window.h"
 #include "engine/engine.h"

@@ -112,8 +112,7 @@ FileResult removeDurably(const std::string& path, bool sync_folder) {
   return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
-FileResult copyFileDurably(const std::string& from, const std::string& to,
-                           std::uint64_t max_size) {
+FileResult copyFileDurably(const std::string& from, const std::string& to, std::uint64_t max_size) {
   const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return failure(from, errno);
   struct stat st {};

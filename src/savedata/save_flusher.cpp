@@ -1,8 +1,8 @@
 #include "savedata/save_flusher.h"
 
-#include "savedata/slot_files.h"
-
 #include <utility>
+
+#include "savedata/slot_files.h"
 
 namespace velm {
 

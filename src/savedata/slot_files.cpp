@@ -193,7 +193,7 @@ std::string undoRingMoves(const std::string& folder, int from, int top, const st
       r = replaceWithCopyOf(slotFilePath(folder, j + 1), slotFilePath(folder, j), max_size);
     } else if (!kept.empty()) {
       r = ::rename(kept.c_str(), slotFilePath(folder, j).c_str()) == 0 ? FileResult{}
-                                                                        : failure(kept, errno);
+                                                                       : failure(kept, errno);
     } else {
       r = removeDurably(slotFilePath(folder, j), false);
     }

@@ -32,7 +32,6 @@ namespace velm {
 
 namespace {
 
-
 std::int32_t& sv(Engine& e, int n) { return e.vars.s[static_cast<std::size_t>(n)]; }
 
 // A failed save or load: one stderr line, one script report, and the reason
@@ -172,8 +171,8 @@ bool readPersistent(Engine& e) {
     // new file.
     const std::string why = whyNotReadable(path, kPersistentFileSize);
     if (::rename(path.c_str(), (path + ".damaged").c_str()) != 0) {
-      reportFailure(e, "save data " + path + " is not usable and could not be set aside: " +
-                           std::strerror(errno));
+      reportFailure(e, "save data " + path +
+                           " is not usable and could not be set aside: " + std::strerror(errno));
     } else {
       syncFolderOf(path);
       std::fprintf(stderr, "velm: %s %s; moved aside as %s.damaged\n", path.c_str(),
@@ -387,8 +386,8 @@ bool stageAndSubmit(Engine& e, int slot, int ring_last = 0) {
   }
   std::vector<FlushStep> steps;
   if (ring_last > 0) {
-    steps.push_back(
-        FlushStep::ring(e.save_dir, slot, ring_last, std::move(staged), slotSize(e), e.save.faults));
+    steps.push_back(FlushStep::ring(e.save_dir, slot, ring_last, std::move(staged), slotSize(e),
+                                    e.save.faults));
   } else {
     steps.push_back(FlushStep::commit(std::move(staged)));
     steps.push_back(FlushStep::syncFolder(path));
@@ -541,21 +540,20 @@ void copyGameSaves(Engine& e, const std::string& game_save) {
   if (fileExists(note)) return;
   int copied = 0;
   for (int slot = 0; slot <= kSaveSlotCount; ++slot) {
-    const std::string from = slot == 0 ? joinPath(game_save, "save00.sav")
-                                       : slotFilePath(game_save, slot);
+    const std::string from =
+        slot == 0 ? joinPath(game_save, "save00.sav") : slotFilePath(game_save, slot);
     const std::string to = slot == 0 ? persistentDataPath(e) : slotPath(e, slot);
     if (!fileExists(from) || fileExists(to)) continue;
-    const FileResult r =
-        copyFileDurably(from, to, slot == 0 ? kPersistentFileSize : slotSize(e));
+    const FileResult r = copyFileDurably(from, to, slot == 0 ? kPersistentFileSize : slotSize(e));
     if (r.failed) {
-      std::fprintf(stderr, "velm: a save of the game folder was not copied: %s\n",
-                   r.error.c_str());
+      std::fprintf(stderr, "velm: a save of the game folder was not copied: %s\n", r.error.c_str());
     } else {
       ++copied;
     }
   }
   const std::string text = game_save + "\n";
-  writeFileDurably(note, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  writeFileDurably(note,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (copied > 0) {
     std::fprintf(stderr, "velm: %d save file%s of %s copied to %s\n", copied,
                  copied == 1 ? "" : "s", game_save.c_str(), e.save_dir.c_str());

@@ -169,9 +169,8 @@ void deleteSlot(Engine& e, int slot) {
 void copySlot(Engine& e, int from, int to) {
   settleSaves(e);
   // A slot larger than a slot file of this game is refused, never read.
-  const std::uint64_t slot_size =
-      slotFileSize(std::max(0, int{e.config.save_screen.save_thumb_w}),
-                   std::max(0, int{e.config.save_screen.save_thumb_h}));
+  const std::uint64_t slot_size = slotFileSize(std::max(0, int{e.config.save_screen.save_thumb_w}),
+                                               std::max(0, int{e.config.save_screen.save_thumb_h}));
   const FileResult r = copySlotFile(e.save_dir, from, to, slot_size);
   forgetSlot(e, to);
   showPage(e);

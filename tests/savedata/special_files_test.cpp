@@ -1,9 +1,8 @@
 // Special and oversized files under the names the readers of a save folder
 // open: a FIFO, a folder, a symbolic link to a FIFO and a 1 GB sparse file.
 // Every reader refuses each of them quickly, with its own answer, without
-// blocking and without reading more of the big file than its fixed part. Each reader runs in a child
-// process with an alarm, so a reader that blocks fails the test instead of
-// hanging it.
+// blocking and without reading more of the big file than its fixed part. Each reader runs in a
+// child process with an alarm, so a reader that blocks fails the test instead of hanging it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -79,9 +78,8 @@ int inChild(const std::function<int()>& f) {
 }
 
 TEST(SpecialFiles, EveryReaderRefusesWithoutBlockingOrReadingWhole) {
-  const std::string dir = (fs::temp_directory_path() /
-                           ("velm_special_" + std::to_string(::getpid())))
-                              .string();
+  const std::string dir =
+      (fs::temp_directory_path() / ("velm_special_" + std::to_string(::getpid()))).string();
   const std::uint64_t slot_size = slotFileSize(4, 2);
   struct Reader {
     const char* what;
@@ -135,9 +133,8 @@ TEST(SpecialFiles, EveryReaderRefusesWithoutBlockingOrReadingWhole) {
 
 // The messages the tools print for what they refuse.
 TEST(SpecialFiles, WhyNotReadableNamesTheReason) {
-  const std::string dir = (fs::temp_directory_path() /
-                           ("velm_special_why_" + std::to_string(::getpid())))
-                              .string();
+  const std::string dir =
+      (fs::temp_directory_path() / ("velm_special_why_" + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir);
   make(Special::kFifo, dir + "/fifo");

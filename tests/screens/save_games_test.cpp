@@ -1,15 +1,15 @@
 // Saving and loading games in the engine: the rings, play mode 2, the
 // persistent data's first run and damage, and games loaded back onto the
 // same page and the same choice.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <csignal>
@@ -233,15 +233,15 @@ TEST(SaveRings, AFailureAtAnyStepLeavesEverySlotAsItWas) {
     const char* step;  // "" = no failure
     int present;       // slots 81 .. 80 + present hold a save
   };
-  const Case cases[] = {{"stage", 10},     {"flush", 10},      {"keep", 10},
-                        {"move 89 90", 10}, {"move 85 86", 10}, {"move 81 82", 10},
-                        {"sync", 10},      {"commit", 10},     {"move 83 84", 5},
-                        {"commit", 5},     {"commit", 0},      {"", 10}};
+  const Case cases[] = {{"stage", 10},      {"flush", 10},      {"keep", 10},  {"move 89 90", 10},
+                        {"move 85 86", 10}, {"move 81 82", 10}, {"sync", 10},  {"commit", 10},
+                        {"move 83 84", 5},  {"commit", 5},      {"commit", 0}, {"", 10}};
   for (const Case& c : cases) {
     const std::string what = std::string(c.step) + " with " + std::to_string(c.present);
     Game g("ring_fault");
     Engine& e = g.e();
-    for (int j = 0; j < c.present; ++j) writeMarker(slotPath(e, 81 + j), "old " + std::to_string(j));
+    for (int j = 0; j < c.present; ++j)
+      writeMarker(slotPath(e, 81 + j), "old " + std::to_string(j));
     const std::string step = c.step;
     e.save.faults = [step](const std::string& s) { return s == step ? ENOSPC : 0; };
     const bool failed = quickSave(e);
