@@ -2,6 +2,7 @@
 // and the configuration file.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "commands.h"
 #include "starter_game.h"
@@ -25,9 +26,16 @@ void usage(std::FILE* out) {
       out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
+  // Every argument names a file, a folder or a choice: an empty one names
+  // nothing and is refused before anything is read or written.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '\0') continue;
+    std::fprintf(stderr,
+                 "velm-pack: argument %d (after '%s') is empty and names no file or folder\n", i,
+                 argv[i - 1]);
+    return 2;
+  }
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
       std::strcmp(argv[1], "help") == 0) {
     if (argc >= 3 && std::strcmp(argv[2], "archive") == 0) {
@@ -52,4 +60,18 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "velm-pack: unknown command '%s'\n", cmd.c_str());
   usage(stderr);
   return 2;
+}
+
+}  // namespace
+
+// Nothing thrown below reaches the C++ runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& ex) {
+    std::fprintf(stderr, "velm-pack: stopped by an internal error: %s\n", ex.what());
+  } catch (...) {
+    std::fprintf(stderr, "velm-pack: stopped by an internal error\n");
+  }
+  return 1;
 }

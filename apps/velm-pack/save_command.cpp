@@ -110,17 +110,33 @@ bool previewSize(const Options& o, const std::string& slot_path, int& w, int& h,
   return false;
 }
 
-std::string text(const std::string& cp932) {
+// A text for the terminal: line breaks as "\n", other control bytes (C0,
+// DEL and the C1 controls) as escapes, so that a label or name cannot move
+// the cursor, set the window title or change colours.
+std::string escapeControls(const std::string& utf8) {
   std::string out;
-  for (char c : cp932ToUtf8Lossy(cp932)) {
+  char buf[8];
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
     if (c == '\n') {
       out += "\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(utf8[i + 1]));
+      out += buf;
+      ++i;
     } else {
-      out += c;
+      out += static_cast<char>(c);
     }
   }
   return out;
 }
+
+std::string text(const std::string& cp932) { return escapeControls(cp932ToUtf8Lossy(cp932)); }
 
 std::string jsonString(const std::string& cp932) {
   std::string out;
@@ -176,7 +192,7 @@ int dumpPersistent(const std::string& path, const Bytes& file, bool json) {
     std::printf(" \"g\": [%s]}\n", joinInts(g, ", ").c_str());
     return 0;
   }
-  std::printf("persistent data file %s (%zu bytes%s)\n", path.c_str(), r.file_size,
+  std::printf("persistent data file %s (%zu bytes%s)\n", escapeControls(path).c_str(), r.file_size,
               r.complete ? "" : ", short: read as far as it goes");
   if (r.complete) {
     std::printf("checksum: %s (stored %08" PRIX32 ", computed %08" PRIX32 ")\n", verdict, stored,
@@ -305,7 +321,7 @@ int dumpSlot(const std::string& path, const Bytes& file, const Options& o) {
     return 0;
   }
 
-  std::printf("slot file %s (%zu bytes", path.c_str(), r.file_size);
+  std::printf("slot file %s (%zu bytes", escapeControls(path).c_str(), r.file_size);
   if (size_known) {
     std::printf(", preview %dx%d, %zu bytes expected", w, h, slotFileSize(w, h));
   } else {
@@ -357,7 +373,8 @@ int dump(const Options& o) {
   const std::string& path = o.positional[0];
   const std::optional<Bytes> file = readFile(path, kMaxSaveFile);
   if (!file) {
-    std::fprintf(stderr, "velm-pack: %s: cannot read\n", path.c_str());
+    std::fprintf(stderr, "velm-pack: %s: %s\n", escapeControls(path).c_str(),
+                 whyNotReadable(path, kMaxSaveFile).c_str());
     return 1;
   }
   if (looksPersistent(path, file->size())) return dumpPersistent(path, *file, o.json);
@@ -372,7 +389,8 @@ int preview(const Options& o) {
   const std::string& path = o.positional[0];
   const std::optional<Bytes> file = readFile(path, kMaxSaveFile);
   if (!file) {
-    std::fprintf(stderr, "velm-pack: %s: cannot read\n", path.c_str());
+    std::fprintf(stderr, "velm-pack: %s: %s\n", escapeControls(path).c_str(),
+                 whyNotReadable(path, kMaxSaveFile).c_str());
     return 1;
   }
   int w = 0, h = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/engine.h"
@@ -47,10 +48,38 @@ void usage(std::FILE* out) {
       out);
 }
 
-}  // namespace
+// An empty argument names no file or folder: refused before anything else
+// (every value the player gives is a path, a size or a number).
+bool refuseEmptyArguments(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!args[i].empty()) continue;
+    if (i > 0 && args[i - 1].rfind("--", 0) == 0) {
+      std::fprintf(stderr, "velm: %s needs a value; an empty one names nothing\n",
+                   args[i - 1].c_str());
+    } else {
+      std::fprintf(stderr, "velm: an empty argument names no game folder\n");
+    }
+    return true;
+  }
+  return false;
+}
 
-int main(int argc, char** argv) {
+// The absolute form of a folder given on the command line; false (with a
+// message) when it cannot be formed.
+bool absoluteFolder(const std::string& option, const std::string& given, std::string& out) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(given, ec);
+  if (ec) {
+    std::fprintf(stderr, "velm: %s %s: %s\n", option.c_str(), given.c_str(), ec.message().c_str());
+    return false;
+  }
+  out = p.string();
+  return true;
+}
+
+int run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (refuseEmptyArguments(args)) return 2;
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
       usage(stdout);
@@ -85,7 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velm: --scripts needs a folder\n");
         return 2;
       }
-      options.scripts_dir = std::filesystem::absolute(args[++i]).string();
+      if (!absoluteFolder(a, args[++i], options.scripts_dir)) return 2;
     } else if (a == "--no-frame-cache") {
       options.no_frame_cache = true;
     } else if (a == "--save-dir") {
@@ -94,7 +123,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       // Taken from the current folder, not the game folder the player moves to.
-      options.save_dir = std::filesystem::absolute(args[++i]).string();
+      if (!absoluteFolder(a, args[++i], options.save_dir)) return 2;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "velm: unknown option %s\n", a.c_str());
       usage(stderr);
@@ -122,4 +151,19 @@ int main(int argc, char** argv) {
   engine.options = options;
   velm::seedRandom(engine.vars, options.seed);
   return velm::runProgram(engine);
+}
+
+}  // namespace
+
+// Nothing thrown below reaches the C++ runtime's abort: it ends the program
+// with a message and status 1.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& ex) {
+    std::fprintf(stderr, "velm: stopped by an internal error: %s\n", ex.what());
+  } catch (...) {
+    std::fprintf(stderr, "velm: stopped by an internal error\n");
+  }
+  return 1;
 }

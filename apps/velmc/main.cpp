@@ -407,6 +407,14 @@ int run(int argc, char** argv) {
     return kExitOk;
   }
   std::vector<std::string> rest(argv + 2, argv + argc);
+  // Every argument names a folder, a file or a choice: an empty one names
+  // nothing and is refused before anything is read or written.
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (!rest[i].empty()) continue;
+    std::fprintf(stderr, "velmc: %s%s%s: an empty argument names no file or folder\n", cmd.c_str(),
+                 i > 0 ? " " : "", i > 0 ? rest[i - 1].c_str() : "");
+    return 2;
+  }
   for (const std::string& a : rest) {
     if (a == "--help" || a == "-h") {
       usage(stdout);
@@ -464,4 +472,14 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace velm
 
-int main(int argc, char** argv) { return velm::run(argc, argv); }
+// Nothing thrown below reaches the C++ runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return velm::run(argc, argv);
+  } catch (const std::exception& ex) {
+    std::fprintf(stderr, "velmc: stopped by an internal error: %s\n", ex.what());
+  } catch (...) {
+    std::fprintf(stderr, "velmc: stopped by an internal error\n");
+  }
+  return 1;
+}

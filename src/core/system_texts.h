@@ -67,6 +67,11 @@ inline constexpr const char* kNoticeNoSavePage =
 inline constexpr const char* kNoticeSlotFileFailed =
     "\x83\x5a\x81\x5b\x83\x75\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x95\xcf\x8d\x58"
     "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";  // セーブファイルを変更できませんでした
+// Shown when the font the player chose could not be kept in the registry
+// for the next start.
+inline constexpr const char* kNoticeFontNotKept =
+    "\x83\x74\x83\x48\x83\x93\x83\x67\x82\xf0\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";  // フォントを保存できませんでした
 // Start-up failures.
 inline constexpr const char* kStartScriptMissing =
     "\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x83t\x83@"
@@ -165,6 +170,7 @@ inline constexpr SystemText kSystemTexts[] = {
     {kReportBadWatch, "不正なWATCH番号"},
     {kNoticeSaved, "セーブしました"},
     {kNoticeSaveFailed, "セーブできませんでした"},
+    {kNoticeFontNotKept, "フォントを保存できませんでした"},
     {kFontMincho, "ＭＳ 明朝"},
     {kFontGothic, "ＭＳ ゴシック"},
     {kFontMeiryo, "メイリオ"},

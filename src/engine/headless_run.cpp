@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "debug/debug_window.h"
 #include "engine/engine.h"
@@ -226,7 +227,23 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
         std::fprintf(stderr, "velm: %s needs a value\n", a.c_str());
         return false;
       }
+      if (args[i + 1].empty()) {
+        std::fprintf(stderr, "velm: %s needs a value; an empty one names nothing\n", a.c_str());
+        return false;
+      }
       out = args[++i];
+      return true;
+    };
+    // The absolute form of a folder option; false (with a message) when it
+    // cannot be formed.
+    auto absolute = [&](std::string& path) {
+      std::error_code ec;
+      const std::filesystem::path p = std::filesystem::absolute(path, ec);
+      if (ec) {
+        std::fprintf(stderr, "velm: %s %s: %s\n", a.c_str(), path.c_str(), ec.message().c_str());
+        return false;
+      }
+      path = p.string();
       return true;
     };
     std::string v;
@@ -241,14 +258,12 @@ int runHeadlessFromArgs(const std::vector<std::string>& args) {
     } else if (a == "--debug-overlay") {
       options.debug_overlay = true;
     } else if (a == "--scripts") {
-      if (!value(options.scripts_dir)) return 2;
-      options.scripts_dir = std::filesystem::absolute(options.scripts_dir).string();
+      if (!value(options.scripts_dir) || !absolute(options.scripts_dir)) return 2;
     } else if (a == "--game") {
       if (!value(options.game_dir)) return 2;
     } else if (a == "--save-dir") {
-      if (!value(options.save_dir)) return 2;
       // Taken from the current folder, not the game folder the player moves to.
-      options.save_dir = std::filesystem::absolute(options.save_dir).string();
+      if (!value(options.save_dir) || !absolute(options.save_dir)) return 2;
     } else if (a == "--input") {
       if (!value(input_path)) return 2;
     } else if (a == "--audio-out") {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cp932.h"
@@ -14,7 +15,7 @@
 namespace velm {
 
 std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -33,6 +34,22 @@ std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size) {
   ::close(fd);
   data.resize(done);
   return data;
+}
+
+std::string whyNotReadable(const std::string& path, std::uint64_t max_size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? "no such file" : std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file (a FIFO, device or socket)";
+  if (static_cast<std::uint64_t>(st.st_size) > max_size) {
+    return "is larger than " + std::to_string(max_size) + " bytes";
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "cannot be read";
 }
 
 namespace {

@@ -10,9 +10,16 @@ namespace velm {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Reads a whole file; nullopt when it cannot be opened or read. Files larger
-// than max_size are refused (nullopt) so a hostile file cannot exhaust memory.
+// Reads a whole file; nullopt when it cannot be opened or read. Only a
+// regular file is read (it is opened without waiting, so a FIFO or device
+// under the name never blocks), and files larger than max_size are refused
+// before a byte is read, so a hostile file cannot exhaust memory.
 std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size = 1ull << 31);
+
+// Why readFile(path, max_size) gives nothing, for a message: "no such
+// file", "is a folder", "is not a regular file", "is larger than N bytes",
+// or the system's reason.
+std::string whyNotReadable(const std::string& path, std::uint64_t max_size);
 
 // Writes a file so that a crash or a full disk never leaves a half-written
 // file in place: the data goes to a temporary file in the same folder, is

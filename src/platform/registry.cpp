@@ -1,9 +1,12 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -153,15 +156,12 @@ Registry parseRegistry(std::string_view text) {
 
 Registry loadRegistry(const std::string& path) {
   if (path.empty()) return {};
-  if (!fileExists(path)) {
-    Registry reg;
-    if (directoryExists(path)) reg.warnings.push_back(path + ": is not a file; ignored");
-    return reg;
-  }
+  // Read without waiting and only when a regular file of at most 1 MiB.
   auto bytes = readFile(path, kRegistryMaxFileSize);
   if (!bytes) {
     Registry reg;
-    reg.warnings.push_back(path + ": cannot be read or is larger than 1 MiB; ignored");
+    const std::string why = whyNotReadable(path, kRegistryMaxFileSize);
+    if (why != "no such file") reg.warnings.push_back(path + ": " + why + "; ignored");
     return reg;
   }
   Registry reg =
@@ -301,34 +301,90 @@ std::optional<std::string> setRegistryText(std::string_view text, std::string_vi
   return out;
 }
 
+namespace {
+
+// Replaces `target` with `text` through a flushed temporary file beside it,
+// giving the new file the old one's mode and owner (a new file gets 0644).
+// "" on success, else why.
+std::string replaceKeepingMode(const std::string& target, const std::string& text,
+                               const struct stat* old) {
+  std::string tmp = target + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return target + ": cannot be written (" + std::strerror(errno) + ")";
+  int err = 0;
+  std::size_t done = 0;
+  while (done < text.size() && err == 0) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (err == 0 && old != nullptr && ::fchown(fd, old->st_uid, old->st_gid) != 0 &&
+      (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
+    err = errno;
+  }
+  if (err == 0 && ::fchmod(fd, old != nullptr ? (old->st_mode & 07777) : 0644) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return target + ": cannot be written (" + std::strerror(err) + ")";
+  }
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string writeRegistryValue(const std::string& file, std::string_view path,
                                std::string_view name, std::string_view value) {
   if (file.empty()) {
     return "no registry file applies (VELM_REGISTRY, XDG_CONFIG_HOME and HOME are unset)";
   }
+  // A registry file that is a symbolic link is written where it points, so
+  // the link stays.
+  std::string target = file;
+  struct stat link {};
+  if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = ::realpath(file.c_str(), nullptr);
+    if (real == nullptr) {
+      return file + ": a symbolic link to nothing that exists; not written";
+    }
+    target = real;
+    std::free(real);
+  }
   std::string text;
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return file + ": is not a file; not written";
-    auto bytes = readFile(file, kRegistryMaxFileSize);
-    if (!bytes) return file + ": cannot be read or is larger than 1 MiB; not written";
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return target + ": is not a regular file; not written";
+    auto bytes = readFile(target, kRegistryMaxFileSize);
+    if (!bytes) {
+      return target + ": " + whyNotReadable(target, kRegistryMaxFileSize) + "; not written";
+    }
     text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   } else if (errno != ENOENT) {
-    return file + ": cannot be read; not written";
+    return target + ": cannot be read; not written";
   }
   std::string error;
   std::optional<std::string> edited = setRegistryText(text, path, name, value, error);
-  if (!edited) return file + ": " + error + "; not written";
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (!edited) return target + ": " + error + "; not written";
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return folder.string() + ": cannot be made (" + ec.message() + "); not written";
   }
-  if (writeFileAtomic(file, edited->data(), edited->size())) {
-    return file + ": cannot be written";
-  }
-  return "";
+  return replaceKeepingMode(target, *edited, exists ? &st : nullptr);
 }
 
 std::string gameSetDirectory(const Registry& registry) {

@@ -81,6 +81,12 @@ FileResult commitStaged(StagedFile& staged) {
   return {};
 }
 
+FileResult flushStaged(StagedFile& staged) {
+  if (staged.fd < 0) return failure(staged.target, EBADF);
+  if (::fsync(staged.fd) != 0) return failure(staged.target, errno);
+  return {};
+}
+
 void discardStaged(StagedFile& staged) {
   if (staged.fd < 0) return;
   ::close(staged.fd);
@@ -106,22 +112,59 @@ FileResult removeDurably(const std::string& path, bool sync_folder) {
   return sync_folder ? syncFolderOf(path) : FileResult{};
 }
 
-FileResult copyFileDurably(const std::string& from, const std::string& to) {
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+FileResult copyFileDurably(const std::string& from, const std::string& to, std::uint64_t max_size) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return failure(from, errno);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
+  struct stat st {};
   int err = 0;
-  for (;;) {
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (static_cast<std::uint64_t>(st.st_size) > max_size) {
+    err = EFBIG;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (err == 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buf[65536];
+  while (err == 0) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) err = errno;
     if (n <= 0) break;
+    // A file that grows while it is read stops at the limit too.
+    if (bytes.size() + static_cast<std::size_t>(n) > max_size) err = EFBIG;
     bytes.insert(bytes.end(), buf, buf + n);
   }
   ::close(fd);
   if (err != 0) return failure(from, err);
   return writeFileDurably(to, bytes);
+}
+
+FileResult replaceWithCopyOf(const std::string& from, const std::string& to,
+                             std::uint64_t max_size) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // A fresh name beside the target: made, freed, then linked to.
+    std::string name = to + kDurableTempSuffix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return failure(to, errno);
+    ::close(fd);
+    ::unlink(name.c_str());
+    if (::link(from.c_str(), name.c_str()) != 0) {
+      const int err = errno;
+      if (err == EEXIST) continue;
+      if (err == ENOENT) return failure(from, err);
+      // No second names on this file system: a copy.
+      return copyFileDurably(from, to, max_size);
+    }
+    if (::rename(name.c_str(), to.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(name.c_str());
+      return failure(to, err);
+    }
+    return {};
+  }
+  return failure(to, EEXIST);
 }
 
 int removeStaleTemporaryFiles(const std::string& folder, int stale_seconds) {

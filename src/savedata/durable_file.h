@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -14,6 +16,11 @@ struct FileResult {
   bool failed = false;
   std::string error;  // "PATH: reason" when failed
 };
+
+// A stand-in for a failing disk in tests: called with a step's name before
+// the step runs ("stage", "flush", "keep", "move 81 82", "sync", "commit");
+// a non-zero errno makes that step fail with it. Empty = the real disk only.
+using FileFaults = std::function<int(const std::string& step)>;
 
 // Temporary files are named TARGET + kDurableTempSuffix + six random
 // characters, so a leftover of a killed process is recognisable.
@@ -42,6 +49,9 @@ FileResult stageFile(const std::string& path, std::span<const std::uint8_t> data
 // target is as it was.
 FileResult commitStaged(StagedFile& staged);
 
+// Flushes a staged file's bytes to the disk without renaming it.
+FileResult flushStaged(StagedFile& staged);
+
 // Removes a staged file that will not be committed.
 void discardStaged(StagedFile& staged);
 
@@ -56,9 +66,18 @@ FileResult renameDurably(const std::string& from, const std::string& to, bool sy
 // sync_folder false, left for a later syncFolderOf).
 FileResult removeDurably(const std::string& path, bool sync_folder = true);
 
-// Copies a file durably (used to keep a damaged file aside before it is
-// replaced).
-FileResult copyFileDurably(const std::string& from, const std::string& to);
+// Copies a file durably: the copy is written beside `to` and renamed over
+// it. Only a regular file of at most `max_size` bytes is copied (opened
+// without waiting, so a FIFO under the name never blocks).
+FileResult copyFileDurably(const std::string& from, const std::string& to,
+                           std::uint64_t max_size = std::numeric_limits<std::uint64_t>::max());
+
+// Makes `to` hold what `from` holds while `from` stays, replacing `to` in one
+// rename: a second name of the same file where the file system has them,
+// else a durable copy of at most `max_size` bytes. `to` is never missing on
+// the way. The folder is not flushed.
+FileResult replaceWithCopyOf(const std::string& from, const std::string& to,
+                             std::uint64_t max_size);
 
 // Removes leftover temporary files of writes that a killed process never
 // finished, in one folder: those last written more than `stale_seconds` ago.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "savedata/slot_files.h"
+
 namespace velm {
 
 SaveFlusher::SaveFlusher() : worker_([this] { run(); }) {}
@@ -63,6 +65,10 @@ void SaveFlusher::run() {
           break;
         case FlushStep::Kind::kSyncFolder:
           r = syncFolderOf(step.path);
+          break;
+        case FlushStep::Kind::kRing:
+          r = saveIntoRing(step.path, step.ring_first, step.ring_last, step.staged, step.max_size,
+                           step.faults);
           break;
       }
       if (r.failed) failed = r.error;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -26,18 +27,48 @@ namespace velm {
 // staged file, or flush the folder of `path` so the steps before it are on
 // the disk before the steps after it.
 struct FlushStep {
-  enum class Kind { kRemove, kRename, kCommit, kSyncFolder };
+  enum class Kind { kRemove, kRename, kCommit, kSyncFolder, kRing };
   Kind kind = Kind::kCommit;
   std::string path;   // removed, renamed (from) or whose folder is flushed
   std::string to;     // kRename: the new name
-  StagedFile staged;  // kCommit
+  StagedFile staged;  // kCommit, kRing
+  // kRing: the staged file goes into the first slot of the ring first..last
+  // of folder `path` (saveIntoRing).
+  int ring_first = 0;
+  int ring_last = 0;
+  std::uint64_t max_size = 0;
+  FileFaults faults;
 
-  static FlushStep remove(std::string p) { return {Kind::kRemove, std::move(p), {}, {}}; }
+  static FlushStep remove(std::string p) { return make(Kind::kRemove, std::move(p)); }
   static FlushStep rename(std::string from, std::string to) {
-    return {Kind::kRename, std::move(from), std::move(to), {}};
+    FlushStep s = make(Kind::kRename, std::move(from));
+    s.to = std::move(to);
+    return s;
   }
-  static FlushStep commit(StagedFile f) { return {Kind::kCommit, {}, {}, std::move(f)}; }
-  static FlushStep syncFolder(std::string p) { return {Kind::kSyncFolder, std::move(p), {}, {}}; }
+  static FlushStep commit(StagedFile f) {
+    FlushStep s = make(Kind::kCommit, {});
+    s.staged = std::move(f);
+    return s;
+  }
+  static FlushStep syncFolder(std::string p) { return make(Kind::kSyncFolder, std::move(p)); }
+  static FlushStep ring(std::string folder, int first, int last, StagedFile f,
+                        std::uint64_t max_size, FileFaults faults) {
+    FlushStep s = make(Kind::kRing, std::move(folder));
+    s.ring_first = first;
+    s.ring_last = last;
+    s.staged = std::move(f);
+    s.max_size = max_size;
+    s.faults = std::move(faults);
+    return s;
+  }
+
+ private:
+  static FlushStep make(Kind k, std::string p) {
+    FlushStep s;
+    s.kind = k;
+    s.path = std::move(p);
+    return s;
+  }
 };
 
 class SaveFlusher {

@@ -34,8 +34,14 @@ bool regularFile(const std::string& path) {
 // Reads up to `size` bytes at `offset`; the bytes read, nullopt when the
 // file cannot be opened or read.
 std::optional<SaveBytes> readAt(const std::string& path, std::uint64_t offset, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO under a slot's name must not block the screen.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   SaveBytes out(size);
   std::size_t done = 0;
   bool failed = false;
@@ -137,9 +143,9 @@ FileResult deleteSlotFile(const std::string& folder, int slot) {
   return removeDurably(slotFilePath(folder, slot));
 }
 
-FileResult copySlotFile(const std::string& folder, int from, int to) {
+FileResult copySlotFile(const std::string& folder, int from, int to, std::uint64_t max_size) {
   if (from == to) return {};
-  return copyFileDurably(slotFilePath(folder, from), slotFilePath(folder, to));
+  return copyFileDurably(slotFilePath(folder, from), slotFilePath(folder, to), max_size);
 }
 
 FileResult moveSlotFile(const std::string& folder, int from, int to, SwapMethod method) {
@@ -168,6 +174,107 @@ FileResult swapSlotFiles(const std::string& folder, int a, int b, SwapMethod met
     if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return failure(pa, err);
   }
   return swapThroughTemporary(folder, a, b, renames);
+}
+
+namespace {
+
+int faultAt(const FileFaults& faults, const std::string& step) { return faults ? faults(step) : 0; }
+
+// Undoes the ring moves into slots from..top (the move into `top` first made
+// it from the slot below; `kept` holds top's old file when the ring was
+// full, else top was free). Returns the reasons of the undo steps that
+// failed.
+std::string undoRingMoves(const std::string& folder, int from, int top, const std::string& kept,
+                          std::uint64_t max_size) {
+  std::string errors;
+  for (int j = from; j <= top; ++j) {
+    FileResult r;
+    if (j < top) {
+      r = replaceWithCopyOf(slotFilePath(folder, j + 1), slotFilePath(folder, j), max_size);
+    } else if (!kept.empty()) {
+      r = ::rename(kept.c_str(), slotFilePath(folder, j).c_str()) == 0 ? FileResult{}
+                                                                       : failure(kept, errno);
+    } else {
+      r = removeDurably(slotFilePath(folder, j), false);
+    }
+    if (r.failed) errors += "; not undone: " + r.error;
+  }
+  syncFolderOf(slotFilePath(folder, top));
+  return errors;
+}
+
+}  // namespace
+
+FileResult saveIntoRing(const std::string& folder, int first, int last, StagedFile& staged,
+                        std::uint64_t max_size, const FileFaults& faults) {
+  std::string kept;  // the oldest save's second name while a full ring moves
+  auto give_up = [&](FileResult r) {
+    discardStaged(staged);
+    // Gone already when moved back; kept when the last slot could not be
+    // given back its file.
+    if (!kept.empty() && exists(slotFilePath(folder, last))) ::unlink(kept.c_str());
+    return r;
+  };
+  if (int err = faultAt(faults, "flush")) return give_up(failure(staged.target, err));
+  if (FileResult r = flushStaged(staged); r.failed) return give_up(r);
+
+  int top = last;
+  bool full = true;
+  for (int j = first; j <= last; ++j) {
+    if (!exists(slotFilePath(folder, j))) {
+      top = j;
+      full = false;
+      break;
+    }
+  }
+  // The oldest save, dropped when the ring is full, is kept under a second
+  // name until the new save is in (a leftover is removed as a stale
+  // temporary file at the next start).
+  if (full && top > first) {
+    kept = slotFilePath(folder, last) + kDurableTempSuffix + "ringdr";
+    ::unlink(kept.c_str());
+    FileResult r;
+    if (int err = faultAt(faults, "keep")) {
+      r = failure(kept, err);
+    } else if (::link(slotFilePath(folder, last).c_str(), kept.c_str()) != 0) {
+      r = copyFileDurably(slotFilePath(folder, last), kept, max_size);
+    }
+    if (r.failed) {
+      kept.clear();  // nothing of it was made, or only a partial copy's temporary
+      return give_up(r);
+    }
+  }
+  for (int j = top; j > first; --j) {
+    const std::string step = "move " + std::to_string(j - 1) + " " + std::to_string(j);
+    FileResult r;
+    if (int err = faultAt(faults, step)) {
+      r = failure(slotFilePath(folder, j - 1), err);
+    } else {
+      r = replaceWithCopyOf(slotFilePath(folder, j - 1), slotFilePath(folder, j), max_size);
+    }
+    if (r.failed) {
+      r.error += undoRingMoves(folder, j + 1, top, kept, max_size);
+      return give_up(r);
+    }
+  }
+  auto undo_all = [&](FileResult r) {
+    if (top > first) r.error += undoRingMoves(folder, first + 1, top, kept, max_size);
+    return give_up(r);
+  };
+  FileResult synced = syncFolderOf(staged.target);
+  if (int err = faultAt(faults, "sync")) synced = failure(folder, err);
+  if (synced.failed) return undo_all(synced);
+  if (int err = faultAt(faults, "commit")) return undo_all(failure(staged.target, err));
+  if (FileResult r = commitStaged(staged); r.failed) return undo_all(r);
+  if (!kept.empty()) ::unlink(kept.c_str());
+  return syncFolderOf(staged.target);
+}
+
+int newestRingSlot(const std::string& folder, int first, int last) {
+  for (int j = first; j <= last; ++j) {
+    if (regularFile(slotFilePath(folder, j))) return j;
+  }
+  return 0;
 }
 
 SwapRecovery recoverInterruptedSwap(const std::string& folder, int slot_count) {

@@ -9,10 +9,11 @@
 // Operations: slotFileName, slotFilePath, swapTemporaryPath,
 // swapNotePath, slotFileStamp, readSlotLabel, readSlotPreview,
 // deleteSlotFile, copySlotFile, moveSlotFile, swapSlotFiles,
-// recoverInterruptedSwap.
+// recoverInterruptedSwap, saveIntoRing, newestRingSlot.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -53,8 +54,10 @@ FileResult deleteSlotFile(const std::string& folder, int slot);
 
 // Copies slot `from` onto slot `to`, replacing it in one rename: a failed
 // copy leaves the target as it was. Copying a slot onto itself leaves it
-// untouched.
-FileResult copySlotFile(const std::string& folder, int from, int to);
+// untouched. Only a regular file of at most `max_size` bytes (a slot file's
+// size) is copied.
+FileResult copySlotFile(const std::string& folder, int from, int to,
+                        std::uint64_t max_size = std::numeric_limits<std::uint64_t>::max());
 
 // How a swap of two occupied slots is done.
 enum class SwapMethod {
@@ -75,6 +78,24 @@ FileResult moveSlotFile(const std::string& folder, int from, int to,
 // temporary file of an earlier swap is still there.
 FileResult swapSlotFiles(const std::string& folder, int a, int b,
                          SwapMethod method = SwapMethod::kExchange, int renames = 3);
+
+// Saves a staged slot file into the first slot of a ring (first..last): the
+// staged bytes are flushed to the disk; then the ring's saves move one slot
+// up, from the top down, each move replacing its target in one rename with
+// the slot below it, so that no slot is ever missing (the oldest drops out
+// when all are there; it is kept under a temporary name until the end);
+// then the staged file is renamed into the first slot. A failed step undoes
+// the moves made so far: every slot holds what it held before and the new
+// save is not there. A kill at any moment leaves the old saves (one of them
+// perhaps twice, in two neighbouring slots) with the new save in the first
+// slot or not at all. `max_size` bounds a copy where the file system has no
+// second names.
+FileResult saveIntoRing(const std::string& folder, int first, int last, StagedFile& staged,
+                        std::uint64_t max_size, const FileFaults& faults = {});
+
+// The newest save of a ring: its lowest-numbered slot whose file exists; 0
+// when none does.
+int newestRingSlot(const std::string& folder, int first, int last);
 
 // A "save%tmp.sav" left by an interrupted swap: with the note naming two
 // slots of which exactly one lacks its file, the temporary file becomes that

@@ -173,6 +173,7 @@ void keepFontChoice(Engine& e) {
       face ? writeRegistryValue(e.registry_path, path, "FONT", *face) : "the face name is not text";
   if (!failure.empty()) {
     reportDamage(e, utf8ToCp932Lossy("the chosen font is not kept after a restart: " + failure));
+    showPanel(e, kNoticeFontNotKept, kDialogNoSavePage);
   }
 }
 

@@ -1,12 +1,14 @@
 #include "screens/save_data.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -22,6 +24,7 @@
 #include "platform/files.h"
 #include "savedata/durable_file.h"
 #include "savedata/save_format.h"
+#include "savedata/slot_files.h"
 #include "sound/engine_sound.h"
 #include "text/message_window.h"
 #include "text/text_renderer.h"
@@ -29,9 +32,6 @@
 namespace velm {
 
 namespace {
-
-// Largest save file read back: a slot with a 4096 x 4096 preview.
-constexpr std::uint64_t kMaxSaveFileSize = kHeaderBlockSize + 4ull * 4096 * 4096 + kSlotBanksSize;
 
 // A failed save or load: one stderr line, one script report, and the reason
 // kept for the caller.
@@ -148,36 +148,6 @@ SaveBytes capturePreview(Engine& e, int w, int h) {
   return preview;
 }
 
-// Moves a ring's saves one slot up: the first free slot closes the gap, or
-// the oldest drops out when all ten exist. The moves become steps of the
-// batch that then commits the new save into the first slot; the folder is
-// flushed after the moves, before the first slot's old save can be replaced,
-// and a failed move ends the batch, so no older save is overwritten.
-void ringSteps(Engine& e, int first, std::vector<FlushStep>& steps) {
-  const int last = first + kRingLength - 1;
-  int free_slot = last + 1;
-  for (int j = first; j <= last; ++j) {
-    if (!fileExists(slotPath(e, j))) {
-      free_slot = j;
-      break;
-    }
-  }
-  if (free_slot > last) {
-    steps.push_back(FlushStep::remove(slotPath(e, last)));
-    free_slot = last;
-  }
-  for (int j = free_slot; j > first; --j) {
-    steps.push_back(FlushStep::rename(slotPath(e, j - 1), slotPath(e, j)));
-    e.save.slot_exists[static_cast<std::size_t>(j)] = true;
-    e.save.slot_labels[static_cast<std::size_t>(j)] =
-        e.save.slot_labels[static_cast<std::size_t>(j - 1)];
-  }
-  if (free_slot == first) return;  // nothing moved
-  e.save.slot_exists[static_cast<std::size_t>(first)] = false;
-  e.save.slot_labels[static_cast<std::size_t>(first)].clear();
-  steps.push_back(FlushStep::syncFolder(slotPath(e, first)));
-}
-
 SaveFlusher& flusher(Engine& e) {
   if (!e.save.flusher) e.save.flusher = std::make_unique<SaveFlusher>();
   return *e.save.flusher;
@@ -185,7 +155,8 @@ SaveFlusher& flusher(Engine& e) {
 
 bool readPersistent(Engine& e) {
   const std::string path = persistentDataPath(e);
-  if (!fileExists(path)) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
     clearPersistentMemory(e);
     // First run: text speed, window opacity and the third default setting.
     setSettingValue(e.vars, kSettingTextSpeed, 100);
@@ -193,14 +164,29 @@ bool readPersistent(Engine& e) {
     setSettingValue(e.vars, kSettingAutoSpeed, 127);
     return false;
   }
-  const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);
+  const std::optional<Bytes> bytes = readFile(path, kPersistentFileSize);
+  if (!bytes || bytes->size() != kPersistentFileSize) {
+    // Not persistent data at all (another size, a FIFO, a folder): set aside
+    // under its own name, never read whole or copied; the next save writes a
+    // new file.
+    const std::string why = whyNotReadable(path, kPersistentFileSize);
+    if (::rename(path.c_str(), (path + ".damaged").c_str()) != 0) {
+      reportFailure(e, "save data " + path +
+                           " is not usable and could not be set aside: " + std::strerror(errno));
+    } else {
+      syncFolderOf(path);
+      std::fprintf(stderr, "velm: %s %s; moved aside as %s.damaged\n", path.c_str(),
+                   bytes ? "has the wrong size" : why.c_str(), path.c_str());
+    }
+    clearPersistentMemory(e);
+    return !bytes.has_value();
+  }
   auto d = std::make_unique<PersistentData>();
-  const PersistentRead r =
-      readPersistentData(bytes ? std::span(*bytes) : std::span<const std::uint8_t>(), *d);
+  const PersistentRead r = readPersistentData(*bytes, *d);
   if (!r.checksum_ok) {
     // Kept once beside itself before the next save replaces it.
     if (!e.save.damaged_kept) {
-      if (FileResult k = copyFileDurably(path, path + ".damaged"); k.failed) {
+      if (FileResult k = copyFileDurably(path, path + ".damaged", kPersistentFileSize); k.failed) {
         reportFailure(e, "damaged save data could not be kept: " + k.error);
       } else {
         std::fprintf(stderr, "velm: %s is damaged; kept as %s.damaged\n", path.c_str(),
@@ -209,7 +195,7 @@ bool readPersistent(Engine& e) {
       e.save.damaged_kept = true;
     }
     clearPersistentMemory(e);
-    return !bytes.has_value();
+    return false;
   }
   for (std::size_t i = 0; i < e.interp.read_text_bits.size() && i < d->read_text_bits.size(); ++i) {
     e.interp.read_text_bits[i] |= d->read_text_bits[i];
@@ -328,17 +314,30 @@ void reportFinishedSaves(Engine& e) {
 
 namespace {
 
+// The size of a slot file with the configured preview.
+std::uint64_t slotSize(const Engine& e) {
+  return slotFileSize(std::max(0, int{e.config.save_screen.save_thumb_w}),
+                      std::max(0, int{e.config.save_screen.save_thumb_h}));
+}
+
+// A step of the test's failing disk (FileFaults), 0 when it goes ahead.
+int injectedFault(const Engine& e, const std::string& step) {
+  return e.save.faults ? e.save.faults(step) : 0;
+}
+
 // Stages the persistent data and, for slot 1-100, the slot file; the steps
 // that finish them go to the flusher: the persistent data in a batch of its
-// own (a failure there does not stop the slot), `slot_steps` (a ring's
-// moves) before the slot file. True = a file could not be staged (its target
-// keeps its previous contents).
-bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
+// own (a failure there does not stop the slot), the slot file in another.
+// With ring_last, the slot is the first of a ring first..ring_last whose
+// saves move up only once the new file is flushed (saveIntoRing). True = a
+// file could not be staged (its target keeps its previous contents, and a
+// ring does not move).
+bool stageAndSubmit(Engine& e, int slot, int ring_last = 0) {
   e.save.last_error.clear();
   bool failed = false;
 
   const std::string persistent_path = persistentDataPath(e);
-  const std::optional<Bytes> current = readFile(persistent_path, kMaxSaveFileSize);
+  const std::optional<Bytes> current = readFile(persistent_path, kPersistentFileSize);
   auto memory = std::make_unique<PersistentData>();
   persistentFromMemory(e, *memory);
   const SaveBytes merged =
@@ -375,16 +374,41 @@ bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
   b.s = e.vars.s;
   const std::string path = slotPath(e, slot);
   StagedFile staged;
-  const FileResult r = stageFile(path, writeSlotFile(*file), staged);
+  FileResult r;
+  if (const int err = injectedFault(e, "stage")) {
+    r = {true, path + ": " + std::strerror(err)};
+  } else {
+    r = stageFile(path, writeSlotFile(*file), staged);
+  }
   if (r.failed) {
-    // A ring's moves still happen: the older saves are kept, one slot up.
-    flusher(e).submit(std::move(slot_steps));
+    // Nothing moves: every older save stays in its slot.
     reportFailure(e, "game not saved: " + r.error);
     return true;
   }
-  slot_steps.push_back(FlushStep::commit(std::move(staged)));
-  slot_steps.push_back(FlushStep::syncFolder(path));
-  flusher(e).submit(std::move(slot_steps));
+  std::vector<FlushStep> steps;
+  if (ring_last > 0) {
+    steps.push_back(FlushStep::ring(e.save_dir, slot, ring_last, std::move(staged), slotSize(e),
+                                    e.save.faults));
+  } else {
+    steps.push_back(FlushStep::commit(std::move(staged)));
+    steps.push_back(FlushStep::syncFolder(path));
+  }
+  if (ring_last > 0) {
+    // The lists follow the moves (the save screen reads the files again).
+    int top = ring_last;
+    for (int j = slot; j <= ring_last; ++j) {
+      if (!fileExists(slotPath(e, j))) {
+        top = j;
+        break;
+      }
+    }
+    for (int j = top; j > slot; --j) {
+      const auto k = static_cast<std::size_t>(j);
+      e.save.slot_exists[k] = true;
+      e.save.slot_labels[k] = e.save.slot_labels[k - 1];
+    }
+  }
+  flusher(e).submit(std::move(steps));
   e.save.slot_labels[static_cast<std::size_t>(slot)] = file->header.label;
   e.save.slot_exists[static_cast<std::size_t>(slot)] = true;
   return failed;
@@ -393,9 +417,7 @@ bool stageAndSubmit(Engine& e, int slot, std::vector<FlushStep> slot_steps) {
 bool ringSave(Engine& e, int first) {
   if (systemVariable(e.vars, kPlayMode) != kPlayStory) return false;
   settleSaves(e);
-  std::vector<FlushStep> steps;
-  ringSteps(e, first, steps);
-  return stageAndSubmit(e, first, std::move(steps));
+  return stageAndSubmit(e, first, first + kRingLength - 1);
 }
 
 }  // namespace
@@ -404,7 +426,7 @@ bool saveGame(Engine& e, int slot) {
   if (slot < 0 || slot > kSaveSlotCount) return true;
   if (slot >= 1 && systemVariable(e.vars, kPlayMode) != kPlayStory) return false;
   settleSaves(e);
-  return stageAndSubmit(e, slot, {});
+  return stageAndSubmit(e, slot);
 }
 
 bool loadGame(Engine& e, int slot) {
@@ -413,11 +435,16 @@ bool loadGame(Engine& e, int slot) {
   e.save.last_error.clear();
   bool failed = readPersistent(e);
   if (slot == 0) return failed;
+  if ((slot == kQuickRingFirst || slot == kAutoRingFirst) && !fileExists(slotPath(e, slot))) {
+    // A ring whose first slot is empty (deleted, or a save killed on a file
+    // system that could not keep it): its newest save is loaded.
+    if (const int newest = newestRingSlot(e.save_dir, slot, slot + kRingLength - 1)) slot = newest;
+  }
   const std::string path = slotPath(e, slot);
   if (!fileExists(path)) return failed;
-  const std::optional<Bytes> bytes = readFile(path, kMaxSaveFileSize);
+  const std::optional<Bytes> bytes = readFile(path, slotSize(e));
   if (!bytes) {
-    reportFailure(e, "game not loaded: " + path + ": cannot read");
+    reportFailure(e, "game not loaded: " + path + ": " + whyNotReadable(path, slotSize(e)));
     return true;
   }
 
@@ -487,6 +514,13 @@ bool makeFolders(const std::string& dir) {
 // Whether a file can be made in the folder (read-only installs, read-only
 // file systems).
 bool folderWritable(const std::string& dir) {
+  // A folder without any write permission or on a read-only file system is
+  // an install not to be written, even by a user (root) whom the system
+  // would let write there.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+  struct statvfs fs {};
+  if (::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return false;
   // Named like a save's temporary file, so a kill here leaves nothing that
   // the next start-up does not remove.
   std::string probe = joinPath(dir, std::string("probe") + kDurableTempSuffix + "XXXXXX");
@@ -495,6 +529,36 @@ bool folderWritable(const std::string& dir) {
   ::close(fd);
   ::unlink(probe.c_str());
   return true;
+}
+
+// The saves already in a read-only game's own save folder are copied once
+// into the per-user folder, so that the story goes on from them: the
+// persistent data and every slot file the per-user folder does not have
+// yet. A note file in the per-user folder records that the copy was made,
+// so a slot the player deletes later does not come back.
+void copyGameSaves(Engine& e, const std::string& game_save) {
+  const std::string note = joinPath(e.save_dir, "copied-from-game-folder.txt");
+  if (fileExists(note)) return;
+  int copied = 0;
+  for (int slot = 0; slot <= kSaveSlotCount; ++slot) {
+    const std::string from =
+        slot == 0 ? joinPath(game_save, "save00.sav") : slotFilePath(game_save, slot);
+    const std::string to = slot == 0 ? persistentDataPath(e) : slotPath(e, slot);
+    if (!fileExists(from) || fileExists(to)) continue;
+    const FileResult r = copyFileDurably(from, to, slot == 0 ? kPersistentFileSize : slotSize(e));
+    if (r.failed) {
+      std::fprintf(stderr, "velm: a save of the game folder was not copied: %s\n", r.error.c_str());
+    } else {
+      ++copied;
+    }
+  }
+  const std::string text = game_save + "\n";
+  writeFileDurably(note,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (copied > 0) {
+    std::fprintf(stderr, "velm: %d save file%s of %s copied to %s\n", copied,
+                 copied == 1 ? "" : "s", game_save.c_str(), e.save_dir.c_str());
+  }
 }
 
 }  // namespace
@@ -508,7 +572,8 @@ void prepareSaveFolder(Engine& e) {
     in.existing_save = existing.substr(existing.find_last_of('/') + 1);
     in.game_folder_writable = folderWritable(existing);
   } else {
-    in.game_folder_writable = ::mkdir(existing.c_str(), 0755) == 0 && folderWritable(existing);
+    in.game_folder_writable = folderWritable(e.game_dir) && ::mkdir(existing.c_str(), 0755) == 0 &&
+                              folderWritable(existing);
   }
   in.game_name = cp932ToUtf8Lossy(e.config.game_name);
   if (const char* x = std::getenv("XDG_DATA_HOME")) in.xdg_data_home = x;
@@ -523,6 +588,7 @@ void prepareSaveFolder(Engine& e) {
   if (choice.per_user) {
     std::fprintf(stderr, "velm: the game folder cannot be written; saves go to %s\n",
                  e.save_dir.c_str());
+    if (directoryExists(existing)) copyGameSaves(e, existing);
   }
   removeStaleTemporaryFiles(e.save_dir);
 }

@@ -32,6 +32,8 @@ struct SaveDataState {
   std::string last_error;
   // The damaged persistent data file has been kept aside once this run.
   bool damaged_kept = false;
+  // Tests only: a stand-in for a failing disk at the steps of a save.
+  FileFaults faults;
   // Finishes saves on the disk off the frame; made by the first save.
   std::unique_ptr<SaveFlusher> flusher;
 };

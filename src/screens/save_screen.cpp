@@ -148,9 +148,11 @@ void slotFileFailed(Engine& e, const std::string& what) {
 }
 
 void saveIntoSlot(Engine& e, int slot) {
-  const bool failed = saveGame(e, slot);
-  // The card shows what is on the disk, so the save is finished first.
+  bool failed = saveGame(e, slot);
+  // The card shows what is on the disk, so the save is finished first; a
+  // save that failed while being finished is a failure as well.
   settleSaves(e);
+  failed = failed || !e.save.last_error.empty();
   forgetSlot(e, slot);
   rebuildCardOfSlot(e, slot);
   if (failed) showPanel(e, kNoticeSlotFileFailed, kDialogNoSavePage);
@@ -166,7 +168,10 @@ void deleteSlot(Engine& e, int slot) {
 
 void copySlot(Engine& e, int from, int to) {
   settleSaves(e);
-  const FileResult r = copySlotFile(e.save_dir, from, to);
+  // A slot larger than a slot file of this game is refused, never read.
+  const std::uint64_t slot_size = slotFileSize(std::max(0, int{e.config.save_screen.save_thumb_w}),
+                                               std::max(0, int{e.config.save_screen.save_thumb_h}));
+  const FileResult r = copySlotFile(e.save_dir, from, to, slot_size);
   forgetSlot(e, to);
   showPage(e);
   if (r.failed) slotFileFailed(e, "slot not copied: " + r.error);

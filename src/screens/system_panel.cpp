@@ -389,11 +389,35 @@ void showPanel(Engine& e, const std::string& text, int kind) {
       start = nl + 1;
     }
     const int f = e.font_size;
+    // A line wider than the panel (less a half character at each side) is
+    // broken between whole characters, so that none is cut off; a line
+    // that fits is drawn as before.
+    const std::size_t fit_bytes =
+        f > 0 ? static_cast<std::size_t>(std::max(2, (pw - f) * 2 / f)) : std::string::npos;
+    std::vector<std::string> wrapped;
+    for (const std::string& line : lines) {
+      std::size_t start = 0;
+      while (line.size() - start > fit_bytes) {
+        std::size_t end = start;
+        while (end < line.size()) {
+          const auto c = static_cast<unsigned char>(line[end]);
+          const std::size_t len = isLeadByte(c) && end + 1 < line.size() ? 2 : 1;
+          if (end + len - start > fit_bytes) break;
+          end += len;
+        }
+        if (end == start) break;
+        wrapped.push_back(line.substr(start, end - start));
+        start = end;
+      }
+      wrapped.push_back(line.substr(start));
+    }
+    lines = std::move(wrapped);
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i < n; ++i) {
       const std::string& line = lines[static_cast<std::size_t>(i)];
       const int x = (pw - static_cast<int>(line.size()) * f / 2) / 2;
-      const int y = ph / 4 + 32 * i - 16 * n + 16;
+      // Wrapped lines that would start above the panel start at its top.
+      const int y = std::max(0, ph / 4 - 16 * n + 16) + 32 * i;
       drawString(e.text.atlas, line, textView(*p.text_layer), x, y, kOpaqueWhite, f);
     }
   }

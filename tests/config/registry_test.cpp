@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -268,6 +269,40 @@ TEST(RegistryWrite, WritesTheFileSafelyAndLeavesUnreadableFilesAlone) {
   EXPECT_NE(writeRegistryValue("", "Software\\G\\S", "FONT", "v"), "");               // no location
   // A folder that cannot be made (a file is in the way).
   EXPECT_NE(writeRegistryValue(file + "/sub/registry.ini", "Software\\G\\S", "FONT", "v"), "");
+  fs::remove_all(dir);
+}
+
+// A registry file that is a symbolic link (a dotfiles folder) is written
+// where the link points, the link staying a link; the file keeps its mode.
+// A link to nothing is refused with a reason.
+TEST(RegistryWrite, WritesThroughALinkAndKeepsTheMode) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("velm_registry_link_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "dotfiles");
+  const std::string target = (dir / "dotfiles" / "registry.ini").string();
+  const std::string link = (dir / "registry.ini").string();
+  const std::string text = "# mine\n[Software\\G\\S]\nNAME0 = x\n";
+  ASSERT_FALSE(writeFileAtomic(target, text.data(), text.size()));
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  fs::create_symlink("dotfiles/registry.ini", link);
+
+  EXPECT_EQ(writeRegistryValue(link, "Software\\G\\S", "FONT", "IPA明朝"), "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  Registry reg = loadRegistry(link);
+  EXPECT_EQ(registryValue(reg, "Software\\G", "S", "FONT"), utf8ToCp932("IPA明朝"));
+  EXPECT_EQ(registryValue(reg, "Software\\G", "S", "NAME0"), "x");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 1);
+
+  const std::string dangling = (dir / "dangling.ini").string();
+  fs::create_symlink("nowhere/registry.ini", dangling);
+  EXPECT_NE(writeRegistryValue(dangling, "Software\\G\\S", "FONT", "v").find("link"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(dangling));
   fs::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 // velm-pack save dump / preview, run through the command itself on files
 // made by the format's writers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -108,6 +110,43 @@ TEST_F(SaveInspector, DumpsPersistentDataWithItsChecksumVerdict) {
   r = run({"dump", path("save/save00.sav")});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("checksum: file too short"), std::string::npos) << r.out;
+}
+
+// Control bytes in a slot's texts reach the terminal as escapes; a FIFO or
+// an oversized file under a save's name is refused at once with the reason.
+TEST_F(SaveInspector, EscapesControlBytesAndRefusesWhatIsNoSaveFile) {
+  std::unique_ptr<SlotFile> slot = writeGame();
+  slot->header.label = "2026/05/06\n\x1b]0;owned\x07\x7f";
+  ASSERT_FALSE(writeFileAtomic(path("save/save82.sav"), writeSlotFile(*slot)));
+  Run r = run({"dump", path("save/save82.sav")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("label: \"2026/05/06\\n\\x1b]0;owned\\x07\\x7f\""), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+
+  ASSERT_EQ(::mkfifo(path("save/save83.sav").c_str(), 0644), 0);
+  const int fd = ::open(path("save/save84.sav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+  ::close(fd);
+  struct Case {
+    Args args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"dump", path("save/save83.sav")}, "is not a regular file"},
+      {{"preview", path("save/save83.sav"), path("out.png")}, "is not a regular file"},
+      {{"dump", path("save/save84.sav")}, "is larger than"},
+      {{"preview", path("save/save84.sav"), path("out.png")}, "is larger than"},
+  };
+  for (const Case& c : cases) {
+    // A blocking open would hang here; the alarm turns it into a failure.
+    ::alarm(20);
+    r = run(c.args);
+    ::alarm(0);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(SaveInspector, DumpsASlotFindingThePreviewSizeInTheGame) {

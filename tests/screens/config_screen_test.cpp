@@ -465,6 +465,8 @@ TEST(ConfigScreen, FontChooserBoldSizeAndFace) {
     return r.find("font is not kept") != std::string::npos;
   });
   EXPECT_TRUE(reported);
+  // The player is told as well.
+  EXPECT_EQ(e.state.dialog_open, kDialogNoSavePage);
   EXPECT_TRUE(directoryExists(game.dir));
   adoptRebuiltAtlas(e, true);
 }

@@ -1,11 +1,14 @@
 // Saving and loading games in the engine: the rings, play mode 2, the
 // persistent data's first run and damage, and games loaded back onto the
 // same page and the same choice.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <regex>
@@ -23,6 +27,7 @@
 #include "fixture_game.h"
 #include "platform/files.h"
 #include "savedata/save_format.h"
+#include "savedata/slot_files.h"
 #include "screens/save_data.h"
 #include "sound/engine_sound.h"
 #include "sound/mixer.h"
@@ -211,14 +216,174 @@ TEST(SaveGames, AFailedWriteKeepsTheOldSaveAndSaysSo) {
   EXPECT_TRUE(quick_failed);
   EXPECT_NE(error.find("save07.sav"), std::string::npos) << error;
   EXPECT_EQ(contents(slotPath(e, 7)), slot7);
-  // The quick save moved the older save up before its write failed: nothing
-  // is lost, the failed slot is simply not there.
-  EXPECT_EQ(contents(slotPath(e, 82)), slot81);
-  EXPECT_FALSE(fileExists(slotPath(e, 81)));
+  // The quick save's write failed, so its ring did not move.
+  EXPECT_EQ(contents(slotPath(e, 81)), slot81);
+  EXPECT_FALSE(fileExists(slotPath(e, 82)));
   PersistentData back;
   EXPECT_TRUE(readPersistentData(*readFile(persistentDataPath(e)), back).checksum_ok);
   for (const auto& entry : fs::directory_iterator(g.dir + "/save")) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// A disk that fails at one step of a ring save: every slot keeps what it
+// held, the failure is reported, and no temporary file is left.
+TEST(SaveRings, AFailureAtAnyStepLeavesEverySlotAsItWas) {
+  struct Case {
+    const char* step;  // "" = no failure
+    int present;       // slots 81 .. 80 + present hold a save
+  };
+  const Case cases[] = {{"stage", 10},      {"flush", 10},      {"keep", 10},  {"move 89 90", 10},
+                        {"move 85 86", 10}, {"move 81 82", 10}, {"sync", 10},  {"commit", 10},
+                        {"move 83 84", 5},  {"commit", 5},      {"commit", 0}, {"", 10}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.step) + " with " + std::to_string(c.present);
+    Game g("ring_fault");
+    Engine& e = g.e();
+    for (int j = 0; j < c.present; ++j)
+      writeMarker(slotPath(e, 81 + j), "old " + std::to_string(j));
+    const std::string step = c.step;
+    e.save.faults = [step](const std::string& s) { return s == step ? ENOSPC : 0; };
+    const bool failed = quickSave(e);
+    settleSaves(e);
+    if (step.empty()) {
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(readFile(slotPath(e, 81))->size(), slotFileSize(64, 48));
+      for (int j = 0; j < 9; ++j)
+        EXPECT_EQ(contents(slotPath(e, 82 + j)), "old " + std::to_string(j)) << what;
+    } else {
+      EXPECT_NE(e.save.last_error.find("not saved"), std::string::npos) << what;
+      for (int j = 0; j < 10; ++j) {
+        if (j < c.present) {
+          EXPECT_EQ(contents(slotPath(e, 81 + j)), "old " + std::to_string(j)) << what;
+        } else {
+          EXPECT_FALSE(fs::exists(slotPath(e, 81 + j))) << what << " slot " << 81 + j;
+        }
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(g.dir + "/save")) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+          << what << ": " << entry.path();
+    }
+  }
+}
+
+// Quick saves killed at random moments: the ring never has a gap and L loads
+// the newest whole save there is.
+TEST(SaveRings, KilledQuickSavesLeaveTheNewestForQuickLoad) {
+  const std::string dir = makeTestDir("ring_kill");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  fs::create_directories(dir + "/save");
+  std::mt19937 rng(11);
+  const char* more = std::getenv("VELM_SAVE_KILLS");
+  const int kills = more != nullptr ? std::max(1, std::atoi(more)) : 30;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::int16_t counter = 0;  // the next child's first value of V0
+  int loads = 0;             // kills after which the ring held a save
+  for (int k = 0; k < kills && std::chrono::steady_clock::now() < deadline; ++k) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EngineRun run;
+      if (!run.start(dir)) ::_exit(3);
+      Engine& e = run.e();
+      e.vars.s[1] = 1;
+      for (int i = 0; i < 300; ++i) {
+        e.vars.v[0] = static_cast<std::int16_t>(counter + i);
+        quickSave(e);
+        settleSaves(e);
+      }
+      ::_exit(0);
+    }
+    ::usleep(100000 + rng() % 300000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    counter = static_cast<std::int16_t>(counter + 300);
+    // The newest whole save: the largest V0 in the ring; no gap below the
+    // last slot in use.
+    int newest = -1;
+    bool gap = false;
+    for (int slot = 81; slot <= 90; ++slot) {
+      const std::optional<Bytes> bytes = readFile(dir + "/save/" + slotFileName(slot));
+      if (!bytes) {
+        gap = true;
+        continue;
+      }
+      EXPECT_FALSE(gap) << "slot " << slot << " after an empty slot, kill " << k;
+      ASSERT_EQ(bytes->size(), slotFileSize(64, 48)) << "kill " << k;
+      auto file = std::make_unique<SlotFile>();
+      readSlotFile(*bytes, 64, 48, *file);
+      newest = std::max(newest, int{file->banks.v[0]});
+    }
+    if (newest < 0) continue;  // killed before its first save
+    ++loads;
+    EngineRun check;
+    ASSERT_TRUE(check.start(dir));
+    check.e().vars.v[0] = -1;
+    quickLoad(check.e());
+    EXPECT_EQ(check.e().vars.v[0], newest) << "kill " << k;
+  }
+  // The kills landed while saves were being made, not all before them.
+  EXPECT_GT(loads, 0);
+  std::printf("quick load checked after %d kills\n", loads);
+}
+
+// Persistent data that is no such file (a FIFO, a folder, a 1 GB sparse
+// file, a file of another size) is set aside by a rename at start-up, never
+// read whole or copied, and the next save writes a new one. Each start runs
+// in a child with an alarm, so a blocking read fails instead of hanging.
+TEST(SaveGames, PersistentDataThatIsNoSuchFileIsSetAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"1 GB sparse file",
+       [](const std::string& p) {
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+         ::close(fd);
+       }},
+      {"short file", [](const std::string& p) { writeMarker(p, "short"); }},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = makeTestDir("persistent_special");
+    std::string error;
+    ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+    fs::create_directories(dir + "/save");
+    const std::string path = dir + "/save/save00.sav";
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(20);
+      EngineRun run;
+      if (!run.start(dir)) ::_exit(3);
+      // The settings are cleared as for damaged data, not the first-run ones.
+      if (run.e().vars.g[58] != 0) ::_exit(4);
+      if (saveGame(run.e(), 0)) ::_exit(5);
+      settleSaves(run.e());
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    // The very file, renamed.
+    struct stat aside {};
+    ASSERT_EQ(::lstat((path + ".damaged").c_str(), &aside), 0) << c.what;
+    EXPECT_EQ(aside.st_ino, before.st_ino) << c.what;
+    const std::optional<Bytes> fresh = readFile(path);
+    ASSERT_TRUE(fresh) << c.what;
+    PersistentData d;
+    EXPECT_TRUE(readPersistentData(*fresh, d).checksum_ok) << c.what;
   }
 }
 
@@ -461,6 +626,62 @@ TEST(SaveFolder, GameFolderPerUserFolderOrTheOneGiven) {
 // A save cut off by a kill leaves its temporary file; the next start removes
 // it once it is older than a minute and leaves a younger one (a save another
 // player may be writing into the same folder) alone.
+// A game folder made read-only (no write permission at all, which counts
+// even for root, who could still write there) after a run saved in it: the
+// next run saves in the per-user folder, and L finds the quick save made
+// in the game folder, copied over once.
+TEST(SaveFolder, ReadOnlyGameFolderKeepsItsSavesForQuickLoad) {
+  const std::string dir = makeTestDir("read_only_game");
+  const std::string user = makeTestDir("read_only_user");
+  std::string error;
+  ASSERT_FALSE(buildFixtureGame(storyGame(), dir, error)) << error;
+  {
+    EngineRun first;
+    ASSERT_TRUE(first.start(dir));
+    first.e().vars.s[1] = 1;
+    first.e().vars.v[3] = 1234;
+    ASSERT_FALSE(quickSave(first.e()));
+    settleSaves(first.e());
+  }
+  ASSERT_TRUE(fileExists(dir + "/save/save81.sav"));
+  const char* old_xdg = std::getenv("XDG_DATA_HOME");
+  const std::string kept_xdg = old_xdg != nullptr ? old_xdg : "";
+  ::setenv("XDG_DATA_HOME", user.c_str(), 1);
+  ::chmod((dir + "/save").c_str(), 0555);
+  ::chmod(dir.c_str(), 0555);
+  const std::string before = contents(dir + "/save/save81.sav");
+  {
+    EngineRun second;
+    ASSERT_TRUE(second.start(dir));
+    Engine& e = second.e();
+    EXPECT_EQ(e.save_dir.rfind(user, 0), 0u) << e.save_dir;
+    e.vars.v[3] = 0;
+    quickLoad(e);
+    EXPECT_EQ(e.vars.v[3], 1234);
+    e.vars.s[1] = 1;
+    ASSERT_FALSE(quickSave(e));
+    settleSaves(e);
+  }
+  ::chmod(dir.c_str(), 0755);
+  ::chmod((dir + "/save").c_str(), 0755);
+  if (old_xdg != nullptr) {
+    ::setenv("XDG_DATA_HOME", kept_xdg.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  // The game folder is untouched; the per-user ring moved on from the copy.
+  EXPECT_EQ(contents(dir + "/save/save81.sav"), before);
+  EXPECT_FALSE(fileExists(dir + "/save/save82.sav"));
+  bool found = false;
+  for (const auto& entry : fs::recursive_directory_iterator(user)) {
+    if (entry.path().filename() == "save82.sav") {
+      found = true;
+      EXPECT_EQ(contents(entry.path().string()), before);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(SaveFolder, StartUpClearsLeftoversOfKilledSaves) {
   const std::string dir = makeTestDir("leftovers");
   std::string error;

@@ -252,6 +252,49 @@ TEST(Panel, TheQuickSaveNoticeFadesFromTheKeysOwnFrame) {
   EXPECT_EQ(e.state.dialog_open, kDialogNone) << "c = 32";
 }
 
+// A notice line wider than the panel is broken between whole characters:
+// every drawn pixel lies inside the panel with a margin, on more than one
+// line; a line that fits stays one line.
+TEST(Panel, ALineWiderThanThePanelWraps) {
+  FixtureGame fixture = panelGame();
+  fixture.config.font_size = 24;
+  Game g("panel_wrap", "", fixture);
+  Engine& e = g.e();
+  struct Extent {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+  };
+  auto drawn = [&](const std::string& text) {
+    showPanel(e, text, kDialogNoSavePage);
+    Extent x;
+    const Image& layer = *e.panel.text_layer;
+    for (int y = 0; y < layer.height; ++y) {
+      for (int c = 0; c < layer.width; ++c) {
+        if (layer.pixels[(std::size_t(y) * layer.width + c) * 4 + 3] == 0) continue;
+        x.left = std::min(x.left, c);
+        x.right = std::max(x.right, c);
+        x.top = std::min(x.top, y);
+        x.bottom = std::max(x.bottom, y);
+      }
+    }
+    closePanel(e);
+    return x;
+  };
+  const std::string wide = std::string(kNoticeSlotFileFailed) + kNoticeSlotFileFailed;
+  showPanel(e, wide, kDialogNoSavePage);
+  ASSERT_TRUE(e.panel.text_layer);
+  const int pw = e.panel.text_layer->width;
+  const int f = e.font_size;
+  ASSERT_GT(static_cast<int>(wide.size()) * f / 2, pw) << "the text must be wider than the panel";
+  closePanel(e);
+  const Extent w = drawn(wide);
+  EXPECT_GT(w.left, 0);
+  EXPECT_LT(w.right, pw - 1);
+  // Lines are 32 pixels apart: 72 bytes in a 300-pixel panel take four.
+  const Extent one = drawn(kNoticeSaved);
+  EXPECT_GT(w.top, 0);
+  EXPECT_GE(w.bottom - w.top, one.bottom - one.top + 2 * 32) << "four lines of text";
+}
+
 TEST(Panel, EachKindYesAndNo) {
   const struct {
     int kind;
