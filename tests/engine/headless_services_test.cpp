@@ -154,7 +154,7 @@ TEST(HeadlessWeb, OpenedAddressGoesBackToTheWindowFirst) {
     ASSERT_TRUE(t.start(c.script));
     ASSERT_EQ(setScreenMode(t.run.e(), kScreenDesktopFit), 0);
     t.run.runFrames(8);
-    EXPECT_EQ(settingValue(t.run.e(), kSettingScreenMode), c.want_mode) << c.script;
+    EXPECT_EQ(settingValue(t.run.e().vars, kSettingScreenMode), c.want_mode) << c.script;
   }
 }
 

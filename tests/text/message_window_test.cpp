@@ -269,6 +269,8 @@ TEST(Buttons, SkipAndAutoButtonsShowTheirModeAndAClickRunsTheAction) {
   windowButtonsRefresh(e);
   EXPECT_EQ(e.text.window.hovered_button, 4);
   EXPECT_TRUE(clickButton(e));
+  // The button asks for its action; the engine runs it once the click is routed.
+  runRequestedAction(e);
   EXPECT_EQ(e.state.auto_mode, 0);
   EXPECT_EQ(e.text.window.hovered_button, 0);
   // No click on a closed window, nor without a hovered button.
