@@ -417,16 +417,6 @@ Bytes lzParse(std::span<const std::uint8_t> in, int max_chain) {
   return writer.take();
 }
 
-// Bits of the cheapest token that makes exactly `len` bytes at distance `d`
-// (0: no token can).
-inline std::uint32_t tokenBits(std::size_t len, std::size_t d) {
-  if (d <= 32 && len >= 2 && len <= 4) return 9;
-  if (len < 3) return 0;
-  if (d <= 1024 && len <= 18) return 17;
-  if (len <= 255 || len == 256 || len == 1024 || len == 4096) return 25;
-  return 0;
-}
-
 // The thorough coder: an optimal parse over blocks. The matches met at each
 // position are laid out as the ways to reach the positions after it, the
 // cheapest way (in bits) to reach each position is kept, and the cheapest
