@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace velm {
 
@@ -119,9 +122,9 @@ ArchiveDirectory parseArchiveDirectory(ArchiveKind kind, std::span<const std::ui
 
 std::optional<ArchiveDirectory> readArchiveDirectory(ArchiveKind kind, const std::string& path,
                                                      std::vector<std::string>& reports) {
-  FileCloser file{std::fopen(path.c_str(), "rb")};
+  FileCloser file{openRegularFile(path)};
   if (!file.f) {
-    reports.push_back(path + ": cannot open");
+    reports.push_back(path + (errno == EINVAL ? ": not a regular file" : ": cannot open"));
     return std::nullopt;
   }
   auto size = regularFileSize(file.f);
@@ -153,7 +156,7 @@ std::optional<ArchiveDirectory> readArchiveDirectory(ArchiveKind kind, const std
 
 std::optional<Bytes> readFileRange(const std::string& path, std::uint64_t offset,
                                    std::uint64_t size) {
-  FileCloser file{std::fopen(path.c_str(), "rb")};
+  FileCloser file{openRegularFile(path)};
   if (!file.f) return std::nullopt;
   auto file_size = regularFileSize(file.f);
   if (!file_size || offset > *file_size || size > *file_size - offset) return std::nullopt;

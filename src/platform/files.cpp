@@ -36,6 +36,23 @@ std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size) {
   return data;
 }
 
+std::FILE* openRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Reads of a regular file never wait anyway; the flag goes for tidiness.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
 std::string whyNotReadable(const std::string& path, std::uint64_t max_size) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {

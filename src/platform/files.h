@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ using Bytes = std::vector<std::uint8_t>;
 // under the name never blocks), and files larger than max_size are refused
 // before a byte is read, so a hostile file cannot exhaust memory.
 std::optional<Bytes> readFile(const std::string& path, std::uint64_t max_size = 1ull << 31);
+
+// Opens a file for reading as a stdio stream only when it is a regular file:
+// it is opened without waiting, so a FIFO or device under the name never
+// blocks, and anything but a regular file is refused (nullptr, errno set).
+std::FILE* openRegularFile(const std::string& path);
 
 // Why readFile(path, max_size) gives nothing, for a message: "no such
 // file", "is a folder", "is not a regular file", "is larger than N bytes",

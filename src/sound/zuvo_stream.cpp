@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace velm {
 namespace {
 
@@ -127,7 +129,7 @@ bool start(StreamState& s, MixerState& m, std::uint64_t offset, const StreamVolu
 bool startStream(StreamState& s, MixerState& m, const std::string& path, std::uint64_t offset,
                  const StreamVolumeInputs& volume, std::string* error) {
   stopStream(s, m);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = openRegularFile(path);
   if (!f) {
     setError(error, "cannot open " + path);
     return true;

@@ -166,7 +166,7 @@ std::string atlasCachePath(const std::string& cache_dir, const AtlasCacheKey& ke
 
 bool loadAtlasCache(const std::string& path, const AtlasCacheKey& key, GlyphAtlas& atlas) {
   if (key.cell < 3 || key.font_path.size() > kMaxPathBytes) return true;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path));
   if (!file) return true;
   std::uint8_t fixed[kFixedHeader];
   if (std::fread(fixed, 1, kFixedHeader, file.get()) != kFixedHeader) return true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "archive/archive_format.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "savedata/durable_file.h"
@@ -113,6 +114,19 @@ TEST(SpecialFiles, EveryReaderRefusesWithoutBlockingOrReadingWhole) {
        [](const std::string&, const std::string& p) {
          const Registry reg = loadRegistry(p);
          return reg.warnings.size() == 1 && reg.sections.empty() ? 0 : 1;
+       }},
+      // A game folder's archives: the directory and an entry's bytes.
+      {"archive directory", "vl_gra.vlm",
+       [](const std::string&, const std::string& p) {
+         std::vector<std::string> reports;
+         const std::optional<ArchiveDirectory> d =
+             readArchiveDirectory(ArchiveKind::kResource, p, reports);
+         return !d || d->entries.empty() ? 0 : 1;
+       }},
+      {"archive entry", "vl_gra.vlm",
+       [](const std::string&, const std::string& p) {
+         const std::optional<Bytes> b = readFileRange(p, 0, 16);
+         return !b || *b == Bytes(16, 0) ? 0 : 1;
        }},
       {"registry write", "registry.ini",
        [](const std::string&, const std::string& p) {
