@@ -448,7 +448,11 @@ TEST(ConfigScreen, FontChooserBoldSizeAndFace) {
     game.run.runFrames(1);
   }
   EXPECT_FALSE(e.config_screen.pending_atlas.valid());
-  EXPECT_EQ(e.text.atlas.data.size(), old_atlas.size());
+  // The new face's cells hold its largest glyph: at least the cell the text
+  // is laid out by, larger when the face needs it.
+  EXPECT_GE(e.text.atlas.cell, e.glyph_cell);
+  EXPECT_EQ(e.text.atlas.data.size(),
+            std::size_t{2} * e.text.atlas.cell * e.text.atlas.cell * kGlyphCells);
   EXPECT_NE(e.text.atlas.data, old_atlas);
 
   // A registry that cannot be written (its path is a folder): the face

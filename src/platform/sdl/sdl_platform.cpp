@@ -724,6 +724,9 @@ class SdlPlatform final : public Platform, private AudioSink, private MovieSurfa
     audio_done_.store(false);
     audio_opener_ = std::thread([this] {
       opened_device_ = openAudioDevice();
+      // SDL keeps its error text (and other per-thread data) for each thread
+      // that calls it; a thread it did not start must hand them back.
+      SDL_TLSCleanup();
       audio_done_.store(true);
     });
     audio_pending_ = true;
